@@ -1,0 +1,40 @@
+// The evaluation guard: how an ASL evaluation error comes back to the gateway
+// instead of ending the process. With err_jmp1 set and the error indicator at
+// -1, ASL reports the error on its own stream and longjmps to err_jmp1.
+//
+// setjmp stands in run_guarded only, a frame that owns nothing; the frames a
+// jump discards are the body's and ASL's, and the body creates nothing that
+// needs destroying. Scratch owned by the gateway frame is released normally.
+#ifndef NLGATE_SCI_AMPL_GUARD_HPP
+#define NLGATE_SCI_AMPL_GUARD_HPP
+
+#include <csetjmp>
+
+#include "asl_pfgh.h"
+
+namespace nlgate {
+
+// The name of the quantity being evaluated, read after a jump.
+struct EvalLabel {
+    const char* volatile name = "i";
+};
+
+// Runs body() with the model's err_jmp1 aimed at this frame. true: body()
+// returned; false: ASL left it by longjmp (and has said why). err_jmp1 is
+// null again on both ways out.
+template <class Body>
+[[nodiscard]] bool run_guarded(ASL_pfgh* asl, Body& body) {
+    Jmp_buf target;  // ASL's own type, hence the layout ASL's longjmp expects
+    err_jmp1 = &target;
+    if (setjmp(target.jb) != 0) {
+        err_jmp1 = nullptr;
+        return false;
+    }
+    body();
+    err_jmp1 = nullptr;
+    return true;
+}
+
+}  // namespace nlgate
+
+#endif

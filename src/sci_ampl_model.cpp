@@ -1,0 +1,237 @@
+// A model's lifetime: ampl_init reads a problem file through ASL and hands
+// Scilab a handle; ampl_free releases it. Also the handle lookup that every
+// other gateway function starts with.
+//
+// Host headers come before ASL's: ASL defines `real` and other short macros.
+#include <cstdio>
+#include <cstring>
+#include <unordered_set>
+
+#include "gateway.h"
+#include "host_api.h"
+#include "host_memory.hpp"
+
+#include "asl_pfgh.h"
+#include "model_handle.hpp"
+
+namespace nlgate {
+namespace {
+
+// The handles that ampl_init gave out and ampl_free has not yet released: the
+// gateway's only state. It lets a stale or foreign pointer be refused without
+// being dereferenced.
+std::unordered_set<const ModelHandle*>& live_handles() {
+    static std::unordered_set<const ModelHandle*> handles;
+    return handles;
+}
+
+bool is_live(const ModelHandle* model) {
+    return model != nullptr && live_handles().count(model) != 0;
+}
+
+void report_not_live(const char* fname) {
+    sciprint("%s: the handle is not a live model: freed, or not made by ampl_init\n", fname);
+}
+
+// Reads input 1 as a pointer value. false: reported with printError.
+bool fetch_pointer(void** pointer) {
+    int* address = nullptr;
+    SciErr err = getVarAddressFromPosition(pvApiCtx, 1, &address);
+    if (!err.iErr) err = getPointer(pvApiCtx, address, pointer);
+    if (err.iErr) {
+        printError(&err, 0);
+        return false;
+    }
+    return true;
+}
+
+// Why pfgh_read refused a file, in words; null for a code without words.
+const char* read_error_reason(int code) {
+    switch (code) {
+    case ASL_readerr_corrupt: return "corrupt file";
+    case ASL_readerr_CLP: return "logical constraints are not supported";
+    case ASL_readerr_argerr: return "bad arguments to an imported function";
+    case ASL_readerr_unavail: return "imported function not available";
+    case ASL_readerr_bug: return "reader failure";
+    default: return nullptr;
+    }
+}
+
+// Releases everything a model holds: the six arrays, the ASL record with its
+// M1alloc memory (jac included), then the handle itself.
+void release_model(ModelHandle* model) {
+    if (model->asl != nullptr) {
+        ASL_pfgh* asl = model->asl;
+        real* arrays[] = {X0, LUv, Uvx, pi0, LUrhs, Urhsx};
+        for (real* array : arrays)
+            if (array != nullptr) MyHeapFree(array, scratch_source, __LINE__);
+        ASL* record = reinterpret_cast<ASL*>(model->asl);
+        ASL_free(&record);
+        model->asl = nullptr;
+    }
+    MyHeapFree(model, scratch_source, __LINE__);
+}
+
+// A model while ampl_init builds it: released on every way out unless handed
+// over to Scilab.
+class LoadingModel {
+public:
+    ~LoadingModel() {
+        if (model_ != nullptr) release_model(model_);
+    }
+    bool take(int line) {
+        model_ = static_cast<ModelHandle*>(MyHeapAlloc(sizeof(ModelHandle), scratch_source, line));
+        if (model_ == nullptr) return false;
+        model_->asl = nullptr;
+        model_->jac = nullptr;
+        return true;
+    }
+    ModelHandle* get() const { return model_; }
+    ModelHandle* hand_over() {
+        ModelHandle* model = model_;
+        model_ = nullptr;
+        return model;
+    }
+
+private:
+    ModelHandle* model_ = nullptr;
+};
+
+// Takes the six start-and-bound arrays and installs them in the record, so
+// that pfgh_read reads the file's values straight into them. Having Uvx and
+// Urhsx makes ASL keep lower and upper bounds apart.
+bool install_start_and_bounds(ASL_pfgh* asl) {
+    HostBlock<real> x0(n_var, __LINE__), lv(n_var, __LINE__), uv(n_var, __LINE__);
+    HostBlock<real> p0(n_con, __LINE__), lr(n_con, __LINE__), ur(n_con, __LINE__);
+    if (!x0 || !lv || !uv || !p0 || !lr || !ur) return false;
+    X0 = x0.release();
+    LUv = lv.release();
+    Uvx = uv.release();
+    pi0 = p0.release();
+    LUrhs = lr.release();
+    Urhsx = ur.release();
+    return true;
+}
+
+}  // namespace
+
+bool resolve_handle(const char* fname, ModelHandle** model) {
+    void* pointer = nullptr;
+    if (!fetch_pointer(&pointer)) return false;
+    if (!is_live(static_cast<const ModelHandle*>(pointer))) {
+        report_not_live(fname);
+        return false;
+    }
+    *model = static_cast<ModelHandle*>(pointer);
+    return true;
+}
+
+bool model_loaded(const char* fname, const ModelHandle* model) {
+    ASL_pfgh* asl = model->asl;
+    if (asl == nullptr || filename == nullptr) {
+        sciprint("%s: ampl_init(filename) has not been called\n", fname);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace nlgate
+
+using namespace nlgate;
+
+/* [asl,x,bl,bu,v,cl,cu] = ampl_init(filename)
+ * Loads the problem file and returns the handle, the start point, the
+ * variable bounds, the dual start and the constraint bounds. */
+extern "C" int sci_ampl_init(char* fname, unsigned long) {
+    int* address = nullptr;
+    int type = 0;
+    SciErr err = getVarAddressFromPosition(pvApiCtx, 1, &address);
+    if (!err.iErr) err = getVarType(pvApiCtx, address, &type);
+    if (err.iErr) {
+        printError(&err, 0);
+        return 0;
+    }
+    if (Rhs != 1 || type != sci_strings || Lhs != 7) {
+        sciprint("%s: [asl,x,bl,bu,v,cl,cu] = ampl_init(filename)\n", fname);
+        return 0;
+    }
+    HostStrings name;
+    if (!name.fetch(fname, address)) return 0;
+    if (name.count() == 0) {
+        sciprint("%s: [asl,x,bl,bu,v,cl,cu] = ampl_init(filename)\n", fname);
+        return 0;
+    }
+    const char* stub = name.first();
+
+    LoadingModel loading;
+    if (!loading.take(__LINE__)) {
+        report_out_of_memory(fname);
+        return 0;
+    }
+    ModelHandle* model = loading.get();
+    model->asl = reinterpret_cast<ASL_pfgh*>(ASL_alloc(ASL_read_pfgh));
+    ASL_pfgh* asl = model->asl;
+    return_nofile = 1;  // jac0dim returns null instead of ending the process
+
+    FILE* nl = jac0dim(stub, static_cast<ftnlen>(std::strlen(stub)));
+    if (nl == nullptr) {
+        Scierror(999, "%s: can't open %s\n", fname, stub);
+        return 0;
+    }
+    if (n_obj < 1) sciprint("%s: warning: objective == 0\n", fname);
+
+    model->jac = static_cast<real*>(M1alloc(static_cast<size_t>(nzc) * sizeof(real)));
+    if (!install_start_and_bounds(asl)) {
+        std::fclose(nl);
+        report_out_of_memory(fname);
+        return 0;
+    }
+    const int code = pfgh_read(nl, ASL_findgroups | ASL_return_read_err | ASL_find_co_class);
+    if (code != 0) {
+        // The reader gave up before closing the file.
+        std::fclose(nl);
+        if (const char* reason = read_error_reason(code))
+            Scierror(999, "%s: can't read %s: %s\n", fname, stub, reason);
+        else
+            Scierror(999, "%s: can't read %s: error %d\n", fname, stub, code);
+        return 0;
+    }
+
+    err = createPointer(pvApiCtx, Rhs + 1, model);
+    real* const columns[] = {X0, LUv, Uvx, pi0, LUrhs, Urhsx};
+    for (int k = 0; k < 6 && !err.iErr; ++k)
+        err = createMatrixOfDouble(pvApiCtx, Rhs + 2 + k, k < 3 ? n_var : n_con, 1, columns[k]);
+    if (err.iErr) {
+        printError(&err, 0);
+        return 0;
+    }
+    try {
+        live_handles().insert(model);
+    } catch (...) {  // no exception may leave a gateway function
+        report_out_of_memory(fname);
+        return 0;
+    }
+    loading.hand_over();
+    for (int k = 1; k <= 7; ++k) LhsVar(k) = Rhs + k;
+    return 0;
+}
+
+/* ampl_free(asl)
+ * Releases the model behind the handle. A null handle has nothing to free. */
+extern "C" int sci_ampl_free(char* fname, unsigned long) {
+    if (Rhs != 1) {
+        sciprint("%s usage: %s(asl)\n", fname, fname);
+        return 0;
+    }
+    void* pointer = nullptr;
+    if (!fetch_pointer(&pointer)) return 0;
+    if (pointer == nullptr) return 0;
+    ModelHandle* model = static_cast<ModelHandle*>(pointer);
+    if (!is_live(model)) {
+        report_not_live(fname);
+        return 0;
+    }
+    live_handles().erase(model);
+    release_model(model);
+    return 0;
+}
