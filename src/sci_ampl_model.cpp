@@ -48,6 +48,7 @@ bool fetch_pointer(void** pointer) {
 // Why pfgh_read refused a file, in words; null for a code without words.
 const char* read_error_reason(int code) {
     switch (code) {
+    case ASL_readerr_nofile:  // inside pfgh_read: the reader met a bad line
     case ASL_readerr_corrupt: return "corrupt file";
     case ASL_readerr_CLP: return "logical constraints are not supported";
     case ASL_readerr_argerr: return "bad arguments to an imported function";
