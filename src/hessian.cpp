@@ -1,1 +1,21 @@
-// Filled in by the work on evaluators.
+#include "hessian.hpp"
+
+namespace nlgate {
+
+void hessian_row_counts(int n, const int* colstarts, int* counts) {
+    for (int j = 0; j < n; ++j) counts[j] = colstarts[j + 1] - colstarts[j];
+}
+
+void hessian_column_positions(int nnz, const int* rownos, int* positions) {
+    for (int k = 0; k < nnz; ++k) positions[k] = rownos[k] + 1;
+}
+
+void hessian_coordinates(int n, const int* colstarts, const int* rownos, double* irow,
+                         double* jcol) {
+    for (int j = 0; j < n; ++j)
+        for (int k = colstarts[j]; k < colstarts[j + 1]; ++k) jcol[k] = j + 1;
+    const int nnz = n > 0 ? colstarts[n] : 0;
+    for (int k = 0; k < nnz; ++k) irow[k] = rownos[k] + 1;
+}
+
+}  // namespace nlgate
