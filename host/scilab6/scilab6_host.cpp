@@ -1,0 +1,475 @@
+// The host operations of src/host_ops.h on top of Scilab 6's legacy gateway
+// API, with Scilab 5's meaning where Scilab 6 differs, and the registration
+// entry that addinter calls once per name (build/loader.sce).
+//
+// Scilab 6 hands every gateway function its own per-call context; nlgate
+// expects Scilab 5's globals (Fin, Rhs, Lhs, LhsVar, pvApiCtx). Each call
+// therefore goes through call_gateway(): it fills those globals, keeps the
+// Scilab 6 context in our API-context record, runs the gateway, then hands
+// Scilab the outputs that LhsVar names.
+//
+// Scilab's headers must come before any ASL header (ASL defines `real`); this
+// file needs no ASL at all.
+#include <api_scilab.h>
+#include <Scierror.h>
+#include <sciprint.h>
+extern "C" {
+#include <c_gateway_prototype.h>
+#include <addfunction.h>
+}
+
+#define NLGATE_HOST_DECLARES_SCIERR
+#include "gateway.h"
+#include "host_ops.h"
+#include "sparse_layout.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <utility>
+
+#define NLHOST_EXPORT __attribute__((visibility("default")))
+
+// nlgate reads and writes SciErr through host_ops.h's layout; Scilab's own
+// declaration is the one in force here, so the two must agree.
+namespace layout {
+struct HostOpsSciErr {
+    int iErr;
+    int iMsgCount;
+    char* pstMsg[5];
+};
+static_assert(MESSAGE_STACK_SIZE == 5, "host_ops.h keeps five messages");
+static_assert(sizeof(SciErr) == sizeof(HostOpsSciErr), "SciErr layout");
+static_assert(offsetof(SciErr, iErr) == offsetof(HostOpsSciErr, iErr), "SciErr layout");
+static_assert(offsetof(SciErr, iMsgCount) == offsetof(HostOpsSciErr, iMsgCount), "SciErr layout");
+static_assert(offsetof(SciErr, pstMsg) == offsetof(HostOpsSciErr, pstMsg), "SciErr layout");
+}  // namespace layout
+
+namespace {
+
+// The record nlhost_pvApiCtx points to. nlgate sees only its first field, the
+// called name; `scilab` is Scilab 6's context of the call in progress (null
+// between calls), which every getter and creator passes on.
+struct Scilab6Context {
+    char* pstName;
+    void* scilab;
+};
+static_assert(offsetof(Scilab6Context, pstName) == offsetof(NlhostApiContext, pstName),
+              "nlgate reads the called name from the first field");
+
+Scilab6Context context = {nullptr, nullptr};
+
+// Positions created during the current call, counted from Rhs + 1. Scilab 6
+// crashes on an output named at a position where nothing was created, so the
+// epilogue hands over only these.
+constexpr int tracked_outputs = 64;
+std::uint64_t created_outputs = 0;
+
+// Scilab's console writer formats into a 4096-byte buffer and aborts the
+// process beyond it; text goes out in pieces well below that.
+constexpr std::size_t print_piece = 2048;
+
+void print_text(const char* text, std::size_t length) {
+    while (length > 0) {
+        std::size_t n = std::min(length, print_piece);
+        // Never cut a UTF-8 sequence: back up to the start of a character.
+        while (n < length && n > 1 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+        sciprint("%.*s", static_cast<int>(n), text);
+        text += n;
+        length -= n;
+    }
+}
+
+// printf-style text of any length: a small buffer first, the heap if needed.
+class FormattedText {
+public:
+    FormattedText(const char* format, va_list args) {
+        va_list again;
+        va_copy(again, args);
+        const int needed = std::vsnprintf(small_, sizeof small_, format, args);
+        if (needed < 0) {
+            small_[0] = '\0';
+        } else if (static_cast<std::size_t>(needed) < sizeof small_) {
+            length_ = static_cast<std::size_t>(needed);
+        } else if ((large_ = static_cast<char*>(std::malloc(static_cast<std::size_t>(needed) + 1)))) {
+            std::vsnprintf(large_, static_cast<std::size_t>(needed) + 1, format, again);
+            length_ = static_cast<std::size_t>(needed);
+        } else {
+            length_ = sizeof small_ - 1;  // no memory: the truncated text
+        }
+        va_end(again);
+    }
+    ~FormattedText() { std::free(large_); }
+    FormattedText(const FormattedText&) = delete;
+    FormattedText& operator=(const FormattedText&) = delete;
+
+    const char* text() const { return large_ ? large_ : small_; }
+    std::size_t length() const { return length_; }
+
+private:
+    char small_[512];
+    char* large_ = nullptr;
+    std::size_t length_ = 0;
+};
+
+const char* called_name() { return context.pstName ? context.pstName : "nlgate"; }
+
+SciErr refused(int code, const char* format, ...) __attribute__((format(printf, 2, 3)));
+SciErr refused(int code, const char* format, ...) {
+    SciErr err = sciErrInit();
+    va_list args;
+    va_start(args, format);
+    FormattedText message(format, args);
+    va_end(args);
+    addErrorMessage(&err, code, "%s", message.text());
+    return err;
+}
+
+// Scilab 6's context behind ctx; null outside a call (then nothing may reach
+// Scilab's API, which would dereference it).
+void* scilab_of(void* ctx) { return ctx ? static_cast<Scilab6Context*>(ctx)->scilab : nullptr; }
+
+SciErr no_call(const char* operation) {
+    return refused(API_ERROR_INVALID_POINTER, "%s: no Scilab call in progress", operation);
+}
+
+// Outputs go after the inputs: Scilab 6 takes a position at or before Rhs for
+// the input itself and silently loses one below 1.
+bool output_position(int position, const char* operation, SciErr* err) {
+    if (position > nlhost_com.rhs) return true;
+    *err = refused(API_ERROR_INVALID_POSITION,
+                   "%s: position %d is not an output position (there are %d inputs)", operation,
+                   position, nlhost_com.rhs);
+    return false;
+}
+
+void note_created(int position) {
+    const int slot = position - nlhost_com.rhs;
+    if (slot >= 1 && slot <= tracked_outputs) created_outputs |= std::uint64_t{1} << (slot - 1);
+}
+
+bool was_created(int position) {
+    const int slot = position - nlhost_com.rhs;
+    return slot >= 1 && slot <= tracked_outputs && (created_outputs >> (slot - 1) & 1);
+}
+
+bool strings_present(int count, const char* const* strings) {
+    if (count > 0 && strings == nullptr) return false;
+    for (int k = 0; k < count; ++k)
+        if (strings[k] == nullptr) return false;
+    return true;
+}
+
+long long element_count(int rows, int cols) {
+    return rows > 0 && cols > 0 ? static_cast<long long>(rows) * cols : 0;
+}
+
+// One Scilab call of a registered name: Scilab 5's globals in, nlgate's
+// LhsVar out. fin selects a gateway table row; `direct` is a gateway function
+// without a row, called the same way but not through nlgate_.
+int call_gateway(char* fname, void* scilab, int fin, NlhostGatewayFunction direct) {
+    context.scilab = scilab;
+    nlhost_pvApiCtx = &context;
+    nlhost_com.fin = fin;
+    nlhost_com.rhs = *getNbInputArgument(scilab);
+    // Scilab 6 counts 0 outputs for a bare statement `f(x)`; Scilab 5 counted 1.
+    nlhost_com.lhs = std::max(1, *getNbOutputArgument(scilab));
+    std::fill(std::begin(nlhost_intersci.lhsvar), std::end(nlhost_intersci.lhsvar), 0);
+    created_outputs = 0;
+
+    if (direct != nullptr) {
+        if (nlhost_com.rhs < 0) nlhost_com.rhs = 0;
+        nlhost_sci_gateway(fname, direct);
+    } else {
+        nlgate_();
+    }
+
+    const int outputs = std::min(nlhost_com.lhs, NLHOST_MAX_LHS);
+    for (int k = 1; k <= outputs; ++k) {
+        const int position = nlhost_intersci.lhsvar[k - 1];
+        if (position == 0) break;
+        if (!was_created(position)) {
+            Scierror(999, "%s: output %d names position %d, where nothing was created\n", fname, k,
+                     position);
+            break;
+        }
+        AssignOutputVariable(scilab, k) = position;
+    }
+    returnArguments(scilab);
+    context.scilab = nullptr;
+    return 0;
+}
+
+// One Scilab 6 gateway per name, so that no call has to look its name up.
+template <int Fin>
+int row_gateway(char* fname, void* scilab) {
+    return call_gateway(fname, scilab, Fin, nullptr);
+}
+
+constexpr const char* row_names[] = {
+#define NLGATE_ROW(name) #name,
+#include "gateway_table.def"
+};
+constexpr int row_count = sizeof(row_names) / sizeof(row_names[0]);
+
+// The exported gateway functions without a row; the trailing null keeps the
+// arrays non-empty.
+constexpr const char* unlisted_names[] = {
+#define NLGATE_ROW(name)
+#define NLGATE_UNLISTED(name) #name,
+#include "gateway_table.def"
+    nullptr,
+};
+constexpr NlhostGatewayFunction unlisted_functions[] = {
+#define NLGATE_ROW(name)
+#define NLGATE_UNLISTED(name) sci_##name,
+#include "gateway_table.def"
+    nullptr,
+};
+constexpr int unlisted_count = sizeof(unlisted_names) / sizeof(unlisted_names[0]) - 1;
+
+// Called by name rather than through nlgate_; the record gets the name that
+// nlgate_ would have given it, one that outlives the call.
+template <int Index>
+int unlisted_gateway(char*, void* scilab) {
+    context.pstName = const_cast<char*>(unlisted_names[Index]);
+    return call_gateway(context.pstName, scilab, 0, unlisted_functions[Index]);
+}
+
+template <std::size_t... Index>
+constexpr std::array<OLDGW_FUNC, sizeof...(Index)> make_row_gateways(std::index_sequence<Index...>) {
+    return {{&row_gateway<static_cast<int>(Index) + 1>...}};
+}
+template <std::size_t... Index>
+constexpr std::array<OLDGW_FUNC, sizeof...(Index)> make_unlisted_gateways(
+    std::index_sequence<Index...>) {
+    return {{&unlisted_gateway<static_cast<int>(Index)>...}};
+}
+constexpr auto row_gateways = make_row_gateways(std::make_index_sequence<row_count>());
+constexpr auto unlisted_gateways =
+    make_unlisted_gateways(std::make_index_sequence<unlisted_count>());
+
+bool same_name(const wchar_t* wide, const char* name) {
+    for (; *wide != L'\0' && *name != '\0'; ++wide, ++name)
+        if (*wide != static_cast<unsigned char>(*name)) return false;
+    return *wide == L'\0' && *name == '\0';
+}
+
+OLDGW_FUNC gateway_named(const wchar_t* name) {
+    for (int k = 0; k < row_count; ++k)
+        if (same_name(name, row_names[k])) return row_gateways[k];
+    for (int k = 0; k < unlisted_count; ++k)
+        if (same_name(name, unlisted_names[k])) return unlisted_gateways[k];
+    return nullptr;
+}
+
+}  // namespace
+
+extern "C" {
+
+// addinter(library, "nlgate_scilab6", names) calls this once per name.
+NLHOST_EXPORT int nlgate_scilab6(wchar_t* name) {
+    if (name == nullptr) return 1;
+    const OLDGW_FUNC gateway = gateway_named(name);
+    if (gateway == nullptr) {
+        sciprint("nlgate_scilab6: no gateway function is named %ls\n", name);
+        return 1;
+    }
+    addCStackFunction(name, gateway, L"nlgate");
+    return 0;
+}
+
+NLHOST_EXPORT NlhostCom nlhost_com;
+NLHOST_EXPORT NlhostIntersci nlhost_intersci;
+NLHOST_EXPORT void* nlhost_pvApiCtx = &context;
+
+// Scilab 6's own sci_gateway drops the context; this one needs none, since
+// the getters take it from the record.
+NLHOST_EXPORT int nlhost_sci_gateway(char* fname, NlhostGatewayFunction function) {
+    function(fname, std::strlen(fname));
+    return 0;
+}
+
+NLHOST_EXPORT SciErr nlhost_getVarAddressFromPosition(void* ctx, int position, int** address) {
+    void* scilab = scilab_of(ctx);
+    if (scilab == nullptr) return no_call("getVarAddressFromPosition");
+    return getVarAddressFromPosition(scilab, position, address);
+}
+
+NLHOST_EXPORT SciErr nlhost_getVarType(void* ctx, int* address, int* type) {
+    void* scilab = scilab_of(ctx);
+    if (scilab == nullptr) return no_call("getVarType");
+    return getVarType(scilab, address, type);
+}
+
+NLHOST_EXPORT SciErr nlhost_getMatrixOfString(void* ctx, int* address, int* rows, int* cols,
+                                              int* lengths, char** strings) {
+    void* scilab = scilab_of(ctx);
+    if (scilab == nullptr) return no_call("getMatrixOfString");
+    return getMatrixOfString(scilab, address, rows, cols, lengths, strings);
+}
+
+NLHOST_EXPORT SciErr nlhost_getMatrixOfDouble(void* ctx, int* address, int* rows, int* cols,
+                                              double** data) {
+    void* scilab = scilab_of(ctx);
+    if (scilab == nullptr) return no_call("getMatrixOfDouble");
+    return getMatrixOfDouble(scilab, address, rows, cols, data);
+}
+
+NLHOST_EXPORT SciErr nlhost_getPointer(void* ctx, int* address, void** pointer) {
+    void* scilab = scilab_of(ctx);
+    if (scilab == nullptr) return no_call("getPointer");
+    return getPointer(scilab, address, pointer);
+}
+
+NLHOST_EXPORT SciErr nlhost_createPointer(void* ctx, int position, void* pointer) {
+    void* scilab = scilab_of(ctx);
+    if (scilab == nullptr) return no_call("createPointer");
+    SciErr err = sciErrInit();
+    if (!output_position(position, "createPointer", &err)) return err;
+    err = createPointer(scilab, position, pointer);
+    if (!err.iErr) note_created(position);
+    return err;
+}
+
+NLHOST_EXPORT SciErr nlhost_createMatrixOfDouble(void* ctx, int position, int rows, int cols,
+                                                 const double* data) {
+    void* scilab = scilab_of(ctx);
+    if (scilab == nullptr) return no_call("createMatrixOfDouble");
+    SciErr err = sciErrInit();
+    if (!output_position(position, "createMatrixOfDouble", &err)) return err;
+    if (data == nullptr && element_count(rows, cols) > 0)
+        return refused(API_ERROR_CREATE_DOUBLE, "createMatrixOfDouble: no data for %d x %d", rows,
+                       cols);
+    err = createMatrixOfDouble(scilab, position, rows, cols, data);
+    if (!err.iErr) note_created(position);
+    return err;
+}
+
+NLHOST_EXPORT SciErr nlhost_allocMatrixOfDouble(void* ctx, int position, int rows, int cols,
+                                                double** data) {
+    void* scilab = scilab_of(ctx);
+    if (scilab == nullptr) return no_call("allocMatrixOfDouble");
+    SciErr err = sciErrInit();
+    if (!output_position(position, "allocMatrixOfDouble", &err)) return err;
+    err = allocMatrixOfDouble(scilab, position, rows, cols, data);
+    if (!err.iErr) note_created(position);
+    return err;
+}
+
+NLHOST_EXPORT SciErr nlhost_createMatrixOfString(void* ctx, int position, int rows, int cols,
+                                                 const char* const* strings) {
+    void* scilab = scilab_of(ctx);
+    if (scilab == nullptr) return no_call("createMatrixOfString");
+    SciErr err = sciErrInit();
+    if (!output_position(position, "createMatrixOfString", &err)) return err;
+    if (!strings_present(static_cast<int>(element_count(rows, cols)), strings))
+        return refused(API_ERROR_CREATE_STRING, "createMatrixOfString: a missing string");
+    err = createMatrixOfString(scilab, position, rows, cols, strings);
+    if (!err.iErr) note_created(position);
+    return err;
+}
+
+NLHOST_EXPORT SciErr nlhost_createSparseMatrix(void* ctx, int position, int rows, int cols,
+                                               int nonzeros, const int* row_counts,
+                                               const int* col_positions, const double* values) {
+    void* scilab = scilab_of(ctx);
+    if (scilab == nullptr) return no_call("createSparseMatrix");
+    SciErr err = sciErrInit();
+    if (!output_position(position, "createSparseMatrix", &err)) return err;
+    if (const char* problem =
+            nlhost::sparse_layout_problem(rows, cols, nonzeros, row_counts, col_positions, values))
+        return refused(API_ERROR_CREATE_SPARSE, "createSparseMatrix: bad layout of %d x %d with %d entries: %s",
+                       rows, cols, nonzeros, problem);
+    err = createSparseMatrix(scilab, position, rows, cols, nonzeros, row_counts, col_positions,
+                             values);
+    if (!err.iErr) note_created(position);
+    return err;
+}
+
+NLHOST_EXPORT SciErr nlhost_createMList(void* ctx, int position, int items, int** list) {
+    void* scilab = scilab_of(ctx);
+    if (scilab == nullptr) return no_call("createMList");
+    SciErr err = sciErrInit();
+    if (!output_position(position, "createMList", &err)) return err;
+    err = createMList(scilab, position, items, list);
+    if (!err.iErr) note_created(position);
+    return err;
+}
+
+NLHOST_EXPORT SciErr nlhost_createMatrixOfStringInList(void* ctx, int position, int* list,
+                                                       int item, int rows, int cols,
+                                                       const char* const* strings) {
+    void* scilab = scilab_of(ctx);
+    if (scilab == nullptr) return no_call("createMatrixOfStringInList");
+    if (!strings_present(static_cast<int>(element_count(rows, cols)), strings))
+        return refused(API_ERROR_CREATE_STRING_IN_LIST, "createMatrixOfStringInList: a missing string");
+    return createMatrixOfStringInList(scilab, position, list, item, rows, cols, strings);
+}
+
+NLHOST_EXPORT SciErr nlhost_createMatrixOfDoubleInList(void* ctx, int position, int* list,
+                                                       int item, int rows, int cols,
+                                                       const double* data) {
+    void* scilab = scilab_of(ctx);
+    if (scilab == nullptr) return no_call("createMatrixOfDoubleInList");
+    if (data == nullptr && element_count(rows, cols) > 0)
+        return refused(API_ERROR_CREATE_DOUBLE_IN_LIST,
+                       "createMatrixOfDoubleInList: no data for %d x %d", rows, cols);
+    return createMatrixOfDoubleInList(scilab, position, list, item, rows, cols, data);
+}
+
+NLHOST_EXPORT void nlhost_sciprint(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    FormattedText text(format, args);
+    va_end(args);
+    print_text(text.text(), text.length());
+}
+
+NLHOST_EXPORT int nlhost_Scierror(int number, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    FormattedText text(format, args);
+    va_end(args);
+    return Scierror(number, "%s", text.text());
+}
+
+// Scilab 6's printError stays silent inside functions, try/catch and execstr;
+// this one always reaches the console. Same lines, same order (newest message
+// first, or message 0 alone for last_error), and the messages are released.
+NLHOST_EXPORT int nlhost_printError(SciErr* error, int last_error) {
+    if (error == nullptr || error->iErr == 0) return 0;
+    nlhost_sciprint("API Error:\n");
+    if (last_error) {
+        if (error->iMsgCount > 0) nlhost_sciprint("\tin %s\n", error->pstMsg[0]);
+    } else {
+        for (int k = std::min(error->iMsgCount, MESSAGE_STACK_SIZE) - 1; k >= 0; --k)
+            nlhost_sciprint("\tin %s\n", error->pstMsg[k]);
+    }
+    sciErrClean(error);
+    return 0;
+}
+
+// Scilab 5's check: a matrix with neither one row nor one column fails.
+NLHOST_EXPORT int nlhost_check_vector(int position, int rows, int cols) {
+    if (rows == 1 || cols == 1) return 1;
+    nlhost_Scierror(999, "%s: Wrong size for input argument #%d: A vector expected.\n",
+                    called_name(), position);
+    return 0;
+}
+
+// Scilab's heap is the C heap. Zero bytes still give a block, so that null
+// always means a refusal.
+NLHOST_EXPORT void* nlhost_MyHeapAlloc(size_t size, const char*, int) {
+    return std::malloc(size == 0 ? 1 : size);
+}
+
+NLHOST_EXPORT void nlhost_MyHeapFree(void* block, const char*, int) { std::free(block); }
+
+}  // extern "C"
