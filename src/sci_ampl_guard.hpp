@@ -1,6 +1,7 @@
-// The evaluation guard: how an ASL evaluation error comes back to the gateway
-// instead of ending the process. With err_jmp1 set and the error indicator at
-// -1, ASL reports the error on its own stream and longjmps to err_jmp1.
+// The evaluation guard: how an ASL error comes back to the gateway instead of
+// ending the process. With err_jmp1 set and the error indicator at -1, ASL
+// reports an evaluation error on its own stream and longjmps to err_jmp1; its
+// other exits (mainexit_ASL) jump to the same place (asl_exit.hpp).
 //
 // setjmp stands in run_guarded only, a frame that owns nothing; the frames a
 // jump discards are the body's and ASL's, and the body creates nothing that
@@ -10,6 +11,7 @@
 
 #include <csetjmp>
 
+#include "asl_exit.hpp"
 #include "asl_pfgh.h"
 
 namespace nlgate {
@@ -19,19 +21,22 @@ struct EvalLabel {
     const char* volatile name = "i";
 };
 
-// Runs body() with the model's err_jmp1 aimed at this frame. true: body()
-// returned; false: ASL left it by longjmp (and has said why). err_jmp1 is
-// null again on both ways out.
+// Runs body() with the model's err_jmp1 and ASL's exits aimed at this frame.
+// true: body() returned; false: ASL left it by longjmp (and has said why).
+// err_jmp1 and the exit target are null again on both ways out.
 template <class Body>
 [[nodiscard]] bool run_guarded(ASL_pfgh* asl, Body& body) {
     Jmp_buf target;  // ASL's own type, hence the layout ASL's longjmp expects
     err_jmp1 = &target;
+    asl_exit_target = &target;
     if (setjmp(target.jb) != 0) {
         err_jmp1 = nullptr;
+        asl_exit_target = nullptr;
         return false;
     }
     body();
     err_jmp1 = nullptr;
+    asl_exit_target = nullptr;
     return true;
 }
 

@@ -3,6 +3,7 @@
 // other gateway function starts with.
 //
 // Host headers come before ASL's: ASL defines `real` and other short macros.
+#include <cfenv>
 #include <cstdio>
 #include <cstring>
 #include <unordered_set>
@@ -13,6 +14,7 @@
 
 #include "asl_pfgh.h"
 #include "model_handle.hpp"
+#include "sci_ampl_guard.hpp"
 
 namespace nlgate {
 namespace {
@@ -98,6 +100,28 @@ private:
     ModelHandle* model_ = nullptr;
 };
 
+// The caller's floating-point environment, put back when the call ends.
+class FloatingPointState {
+public:
+    FloatingPointState() { fegetenv(&saved_); }
+    ~FloatingPointState() { fesetenv(&saved_); }
+    FloatingPointState(const FloatingPointState&) = delete;
+    FloatingPointState& operator=(const FloatingPointState&) = delete;
+
+private:
+    fenv_t saved_;
+};
+
+// Records the files ASL opens during the call; the ones it leaves open (a
+// refused or abandoned read) are closed when the call ends.
+class FileRecord {
+public:
+    FileRecord() { begin_file_record(); }
+    ~FileRecord() { close_files_asl_left_open(); }
+    FileRecord(const FileRecord&) = delete;
+    FileRecord& operator=(const FileRecord&) = delete;
+};
+
 // Takes the six start-and-bound arrays and installs them in the record, so
 // that pfgh_read reads the file's values straight into them. Having Uvx and
 // Urhsx makes ASL keep lower and upper bounds apart.
@@ -174,23 +198,37 @@ extern "C" int sci_ampl_init(char* fname, unsigned long) {
     ASL_pfgh* asl = model->asl;
     return_nofile = 1;  // jac0dim returns null instead of ending the process
 
-    FILE* nl = jac0dim(stub, static_cast<ftnlen>(std::strlen(stub)));
+    // jac0dim sets the x87 control word and ASL's exits can leave files open:
+    // the caller's state comes back on every way out.
+    FloatingPointState caller_fp_state;
+    FileRecord asl_files;
+
+    FILE* nl = nullptr;
+    auto open_file = [&] { nl = jac0dim(stub, static_cast<ftnlen>(std::strlen(stub))); };
+    if (!run_guarded(asl, open_file)) {
+        Scierror(999, "%s: can't read %s: damaged file\n", fname, stub);
+        return 0;
+    }
     if (nl == nullptr) {
         Scierror(999, "%s: can't open %s\n", fname, stub);
         return 0;
     }
     if (n_obj < 1) sciprint("%s: warning: objective == 0\n", fname);
 
-    model->jac = static_cast<real*>(M1alloc(static_cast<size_t>(nzc) * sizeof(real)));
     if (!install_start_and_bounds(asl)) {
-        std::fclose(nl);
         report_out_of_memory(fname);
         return 0;
     }
-    const int code = pfgh_read(nl, ASL_findgroups | ASL_return_read_err | ASL_find_co_class);
+    int code = 0;
+    auto read_model = [&] {
+        model->jac = static_cast<real*>(M1alloc(static_cast<size_t>(nzc) * sizeof(real)));
+        code = pfgh_read(nl, ASL_findgroups | ASL_return_read_err | ASL_find_co_class);
+    };
+    if (!run_guarded(asl, read_model)) {
+        Scierror(999, "%s: can't read %s: damaged file\n", fname, stub);
+        return 0;
+    }
     if (code != 0) {
-        // The reader gave up before closing the file.
-        std::fclose(nl);
         if (const char* reason = read_error_reason(code))
             Scierror(999, "%s: can't read %s: %s\n", fname, stub, reason);
         else
