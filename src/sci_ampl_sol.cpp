@@ -12,6 +12,7 @@
 
 #include "asl_pfgh.h"
 #include "model_handle.hpp"
+#include "sci_ampl_guard.hpp"
 
 using namespace nlgate;
 
@@ -66,6 +67,10 @@ extern "C" int sci_ampl_write_sol(char* fname, unsigned long) {
     if (!fetch_reals_at_least(fname, 4, "v", n_con, &v)) return 0;
     if (!solution_file_can_be_written(fname, asl)) return 0;
 
-    write_sol(message.count() > 0 ? message.first() : "", x, v, nullptr);
+    // Guarded all the same: should the file vanish in between, ASL's exit
+    // comes back here.
+    const char* text = message.count() > 0 ? message.first() : "";
+    auto write = [&] { write_sol(text, x, v, nullptr); };
+    if (!run_guarded(asl, write)) sciprint("%s: can't write the solution file\n", fname);
     return 0;
 }
