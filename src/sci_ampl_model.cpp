@@ -15,6 +15,7 @@
 #include "asl_pfgh.h"
 #include "model_handle.hpp"
 #include "sci_ampl_guard.hpp"
+#include "trial_read.hpp"
 
 namespace nlgate {
 namespace {
@@ -188,6 +189,13 @@ extern "C" int sci_ampl_init(char* fname, unsigned long) {
     }
     const char* stub = name.first();
 
+    // Some damaged files crash ASL's reader outright; a trial read in a child
+    // process finds them before the real read could take the host down.
+    if (!reader_survives(stub)) {
+        Scierror(999, "%s: can't read %s: damaged file (ASL's reader crashes on it)\n", fname, stub);
+        return 0;
+    }
+
     LoadingModel loading;
     if (!loading.take(__LINE__)) {
         report_out_of_memory(fname);
@@ -233,6 +241,11 @@ extern "C" int sci_ampl_init(char* fname, unsigned long) {
             Scierror(999, "%s: can't read %s: %s\n", fname, stub, reason);
         else
             Scierror(999, "%s: can't read %s: error %d\n", fname, stub, code);
+        return 0;
+    }
+    if (!model_lists_consistent(asl)) {
+        Scierror(999, "%s: can't read %s: damaged file (its Jacobian or gradient lists are out of range)\n",
+                 fname, stub);
         return 0;
     }
 
