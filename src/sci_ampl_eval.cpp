@@ -1,1 +1,154 @@
-// Filled in by the work on evaluators.
+// Function values and dense first derivatives at a point given from Scilab:
+// ampl_evalf (objective 0 and the constraint bodies), ampl_evalg (the gradient
+// of objective 0 and the full constraint Jacobian). Each evaluation makes x
+// ASL's current point of the model, where the Hessian functions evaluate.
+//
+// Host headers come before ASL's: ASL defines `real` and other short macros.
+#include <climits>
+
+#include "gateway.h"
+#include "gateway_inputs.hpp"
+#include "host_api.h"
+#include "host_memory.hpp"
+#include "jacobian.hpp"
+
+#include "asl_pfgh.h"
+#include "model_handle.hpp"
+#include "sci_ampl_guard.hpp"
+
+using namespace nlgate;
+
+namespace {
+
+// Reports a jump out of ASL. ASL may still count the failed point as known
+// (objgrd marks x known around its own objval call and the jump skips the
+// reset), which would make every later call evaluate there again: forget it.
+void report_trouble(ASL_pfgh* asl, const char* fname, const EvalLabel& label) {
+    xunknown();
+    sciprint("%s: trouble evaluating %s\n", fname, label.name);
+}
+
+}  // namespace
+
+/* [f,c] = ampl_evalf(asl, x)
+ * The value of objective 0 and of every constraint body at x. A model without
+ * objective gives f = 0: ASL ends the process for an objective it lacks. */
+extern "C" int sci_ampl_evalf(char* fname, unsigned long) {
+    if (Rhs != 2) {
+        sciprint("%s usage: [f,c] = %s(asl, x)", fname, fname);
+        return 0;
+    }
+    ModelHandle* model = nullptr;
+    if (!find_model(fname, &model)) return 0;
+    ASL_pfgh* asl = model->asl;
+    const int nv = n_var;
+    const int nc = n_con;
+    if (!check_vector(2, nv, 1)) return 0;
+    real* x = nullptr;
+    if (!fetch_reals_at_least(fname, 2, "x", nv, &x)) return 0;
+
+    HostBlock<real> f(1, __LINE__);
+    HostBlock<real> c(nc, __LINE__);
+    if (!f || !c) {
+        report_out_of_memory(fname);
+        return 0;
+    }
+    const bool has_objective = n_obj > 0;
+    EvalLabel label;
+    fint ne = -1;  // -1: ASL jumps to err_jmp1 instead of catching the error
+    auto body = [&] {
+        f[0] = 0;
+        if (has_objective) {
+            label.name = "f";
+            f[0] = objval(0, x, &ne);
+            if (ne != -1) sciprint("%s: objective function value - error %d\n", fname, int(ne));
+        }
+        label.name = "c";
+        conval(x, c.data(), &ne);
+        if (ne != -1) sciprint("%s: constraint function value - error %d\n", fname, int(ne));
+    };
+    if (!run_guarded(asl, body)) {
+        report_trouble(asl, fname, label);
+        return 0;
+    }
+
+    SciErr err = createMatrixOfDouble(pvApiCtx, Rhs + 1, 1, 1, f.data());
+    if (!err.iErr) err = createMatrixOfDouble(pvApiCtx, Rhs + 2, nc, 1, c.data());
+    if (err.iErr) {
+        printError(&err, 0);
+        return 0;
+    }
+    LhsVar(1) = Rhs + 1;
+    LhsVar(2) = Rhs + 2;
+    return 0;
+}
+
+/* [g,Jac] = ampl_evalg(asl,x)
+ * The gradient of objective 0 (zero for a model without objective) and the
+ * dense n_con x n_var constraint Jacobian at x, 0 where a constraint does not
+ * involve a variable. */
+extern "C" int sci_ampl_evalg(char* fname, unsigned long) {
+    if (Rhs != 2) {
+        sciprint("%s usage: [g,Jac] = %s(asl,x)\n", fname, fname);
+        return 0;
+    }
+    ModelHandle* model = nullptr;
+    if (!find_model(fname, &model)) return 0;
+    ASL_pfgh* asl = model->asl;
+    const int nv = n_var;
+    const int nc = n_con;
+    const int nz = nzc;
+    if (!check_vector(2, nv, 1)) return 0;
+    real* x = nullptr;
+    if (!fetch_reals_at_least(fname, 2, "x", nv, &x)) return 0;
+    // Scilab counts a matrix's elements in an int: refuse rather than wrap.
+    const long long elements = dense_elements(nc, nv);
+    if (elements > INT_MAX) {
+        sciprint("%s: the dense %s would have %lld elements, more than 2147483647\n", fname,
+                 "Jacobian", elements);
+        return 0;
+    }
+
+    HostBlock<real> g(nv, __LINE__);
+    HostBlock<real> jac(static_cast<std::size_t>(elements), __LINE__);
+    if (!g || !jac) {
+        report_out_of_memory(fname);
+        return 0;
+    }
+    const bool has_objective = n_obj > 0;
+    real* const values = model->jac;
+    EvalLabel label;
+    fint ne = -1;  // -1: ASL jumps to err_jmp1 instead of catching the error
+    auto body = [&] {
+        if (has_objective) {
+            label.name = "g";
+            objgrd(0, x, g.data(), &ne);
+            if (ne != -1) sciprint("%s: gradient value - error %d\n", fname, int(ne));
+        } else {
+            for (int j = 0; j < nv; ++j) g[j] = 0;
+        }
+        if (nc != 0) {
+            label.name = "J";
+            jacval(x, values, &ne);
+            if (ne != -1) sciprint("%s: Jacobian value - error %d\n", fname, int(ne));
+        }
+    };
+    if (!run_guarded(asl, body)) {
+        report_trouble(asl, fname, label);
+        return 0;
+    }
+    if (!scatter_dense(nc, nv, nz, Cgrad, values, jac.data())) {
+        sciprint("%s: the model's Jacobian structure is inconsistent\n", fname);
+        return 0;
+    }
+
+    SciErr err = createMatrixOfDouble(pvApiCtx, Rhs + 1, nv, 1, g.data());
+    if (!err.iErr) err = createMatrixOfDouble(pvApiCtx, Rhs + 2, nc, nv, jac.data());
+    if (err.iErr) {
+        printError(&err, 0);
+        return 0;
+    }
+    LhsVar(1) = Rhs + 1;
+    LhsVar(2) = Rhs + 2;
+    return 0;
+}

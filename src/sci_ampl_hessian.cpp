@@ -1,1 +1,274 @@
-// Filled in by the work on evaluators.
+// The Hessian of the Lagrangian, W = (objective 0, weight 1) + sum of v(i+1)
+// times the Hessian of constraint i, at ASL's current point of the model: the
+// point of the latest evaluation, or the start point on a fresh model. Dense
+// (ampl_evalw), as a product with a direction (ampl_eval_hvcomp) and from ASL's
+// sparse description (ampl_eval_sp_w, ampl_eval_spst_w_rc, ampl_eval_spst_w_val).
+//
+// Host headers come before ASL's: ASL defines `real` and other short macros.
+#include <type_traits>
+
+#include "gateway.h"
+#include "gateway_inputs.hpp"
+#include "hessian.hpp"
+#include "host_api.h"
+#include "host_memory.hpp"
+
+#include "asl_pfgh.h"
+#include "model_handle.hpp"
+#include "sci_ampl_guard.hpp"
+
+using namespace nlgate;
+
+static_assert(std::is_same<fint, int>::value, "the conversions take ASL's indices as int arrays");
+
+namespace {
+
+constexpr long long int32_max = 2147483647;
+
+// The prologue the three sparse forms share, in their order: the handle, the
+// host's vector check against the model's n_con, the loaded test, then v.
+// false: the call ends without outputs (reported, or left to the host's check).
+bool sparse_prologue(const char* fname, ModelHandle** model, double** v) {
+    if (!resolve_handle(fname, model)) return false;
+    ASL_pfgh* asl = (*model)->asl;
+    if (!check_vector(2, n_con, 1)) return false;
+    if (!model_loaded(fname, *model)) return false;
+    return fetch_reals_at_least(fname, 2, "v", n_con, v);
+}
+
+// Sets up ASL's description of W (objective 0 with weight 1, both triangles,
+// multipliers exactly when the model has constraints), lets take(nnz) take
+// the call's scratch and hand back its values block (null: refused), and fills
+// that block with sphes. sphes must be given what sphsetup was promised, or
+// ASL ends the process; hence one flag for both. false: reported, no outputs.
+template <class Take>
+bool evaluate_sparse(const char* fname, ASL_pfgh* asl, real* v, Take& take, int* nnz) {
+    EvalLabel label;
+    bool refused = false;
+    auto body = [&] {
+        const int with_multipliers = n_con > 0 ? 1 : 0;
+        *nnz = sphsetup(0, 0, with_multipliers, 0);
+        real* values = take(*nnz);
+        if (values == nullptr) {
+            refused = true;
+            return;
+        }
+        label.name = "W";
+        sphes(values, 0, nullptr, with_multipliers ? v : nullptr);
+    };
+    if (!run_guarded(asl, body)) {
+        sciprint("%s: trouble evaluating %s\n", fname, label.name);
+        return false;
+    }
+    if (refused) {
+        report_out_of_memory(fname);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+/* W = ampl_evalw(asl, v)
+ * The Hessian of the Lagrangian as a full n_var x n_var matrix, both
+ * triangles, for the multipliers v. */
+extern "C" int sci_ampl_evalw(char* fname, unsigned long) {
+    if (Lhs != 1 || Rhs != 2) {
+        sciprint("%s usage: W = %s(asl, v)\n", fname, fname);
+        return 0;
+    }
+    ModelHandle* model = nullptr;
+    if (!resolve_handle(fname, &model)) return 0;
+    ASL_pfgh* asl = model->asl;
+    if (!check_vector(2, n_con, 1)) return 0;
+    if (!model_loaded(fname, model)) return 0;
+    double* v = nullptr;
+    if (!fetch_reals_at_least(fname, 2, "v", n_con, &v)) return 0;
+
+    const long long elements = static_cast<long long>(n_var) * n_var;
+    if (elements > int32_max) {
+        sciprint("%s: the dense %s would have %lld elements, more than 2147483647\n", fname,
+                 "Hessian", elements);
+        return 0;
+    }
+    HostBlock<real> w(static_cast<std::size_t>(elements), __LINE__);
+    if (!w) {
+        report_out_of_memory(fname);
+        return 0;
+    }
+    // fullhes writes all n_var^2 elements, so W is not cleared first.
+    EvalLabel label;
+    real* const w_data = w.data();
+    auto body = [&] {
+        label.name = "W";
+        fullhes(w_data, n_var, 0, nullptr, v);
+    };
+    if (!run_guarded(asl, body)) {
+        sciprint("%s: trouble evaluating %s\n", fname, label.name);
+        return 0;
+    }
+    SciErr err = createMatrixOfDouble(pvApiCtx, Rhs + 1, n_var, n_var, w.data());
+    if (err.iErr) {
+        printError(&err, 0);
+        return 0;
+    }
+    LhsVar(1) = Rhs + 1;
+    return 0;
+}
+
+/* hv = ampl_eval_hvcomp(asl, p [, OW [, Y]])
+ * The Hessian of the Lagrangian times p: objective 0 weighted by OW(1) (1
+ * without OW), constraint i by Y(i+1) (no constraint terms without Y). ASL
+ * writes the product straight into the output; no scratch, no matrix. */
+extern "C" int sci_ampl_eval_hvcomp(char* fname, unsigned long) {
+    if (Rhs < 2 || Rhs > 4) {
+        sciprint("%s usage: [hv] = %s(asl,p[,OW[,Y]])", fname, fname);
+        return 0;
+    }
+    ModelHandle* model = nullptr;
+    if (!find_model(fname, &model)) return 0;
+    ASL_pfgh* asl = model->asl;
+    if (!check_vector(2, n_var, 1)) return 0;
+    double* p = nullptr;
+    if (!fetch_reals_at_least(fname, 2, "p", n_var, &p)) return 0;
+    double* ow = nullptr;  // absent: ASL weighs objective 0 by 1
+    double* y = nullptr;   // absent: no constraint terms
+    long long count = 0;
+    if (Rhs >= 3) {
+        if (!fetch_reals(3, &ow, &count)) return 0;
+        if (count != n_obj) {
+            Scierror(999, "%s: the OW parameter must be of the size of the objective vector\n",
+                     fname);
+            return 0;
+        }
+    }
+    if (Rhs == 4) {
+        if (!fetch_reals(4, &y, &count)) return 0;
+        if (count != n_con) {
+            Scierror(999, "%s: the Y parameter must be of the size of the constraint vector\n",
+                     fname);
+            return 0;
+        }
+    }
+
+    EvalLabel label;  // stays "i": hvcomp is the only evaluation
+    SciErr err = {};
+    double* hv = nullptr;
+    auto body = [&] {
+        err = allocMatrixOfDouble(pvApiCtx, Rhs + 1, n_var, 1, &hv);
+        if (err.iErr) return;
+        hvcomp(hv, p, 0, ow, y);
+    };
+    if (!run_guarded(asl, body)) {
+        // The reserved output stays with the host, unnamed.
+        sciprint("%s: trouble evaluating %s\n", fname, label.name);
+        return 0;
+    }
+    if (err.iErr) {
+        printError(&err, 0);
+        return 0;
+    }
+    LhsVar(1) = Rhs + 1;
+    return 0;
+}
+
+/* spW = ampl_eval_sp_w(asl, v)
+ * The Hessian of the Lagrangian as a sparse n_var x n_var matrix holding every
+ * structural entry of ASL's description, both triangles. */
+extern "C" int sci_ampl_eval_sp_w(char* fname, unsigned long) {
+    if (Lhs != 1 || Rhs != 2) {
+        sciprint("%s usage: spW = %s(asl, v)\n", fname, fname);
+        return 0;
+    }
+    ModelHandle* model = nullptr;
+    double* v = nullptr;
+    if (!sparse_prologue(fname, &model, &v)) return 0;
+    ASL_pfgh* asl = model->asl;
+
+    HostBlock<int> counts;
+    HostBlock<int> positions;
+    HostBlock<real> values;
+    auto take = [&](int nnz) -> real* {
+        if (!counts.take(n_var, __LINE__) || !positions.take(nnz, __LINE__) ||
+            !values.take(nnz, __LINE__))
+            return nullptr;
+        return values.data();
+    };
+    int nnz = 0;
+    if (!evaluate_sparse(fname, asl, v, take, &nnz)) return 0;
+
+    hessian_row_counts(n_var, sputinfo->hcolstarts, counts.data());
+    hessian_column_positions(nnz, sputinfo->hrownos, positions.data());
+    SciErr err = createSparseMatrix(pvApiCtx, Rhs + 1, n_var, n_var, nnz, counts.data(),
+                                    positions.data(), values.data());
+    if (err.iErr) {
+        printError(&err, 0);
+        return 0;
+    }
+    LhsVar(1) = Rhs + 1;
+    return 0;
+}
+
+/* [irow, jcol] = ampl_eval_spst_w_rc(asl, v)
+ * The 1-based row and column of every structural entry of W, column by
+ * column and by ascending row within a column; both outputs are always made. */
+extern "C" int sci_ampl_eval_spst_w_rc(char* fname, unsigned long) {
+    if (Lhs < 1 || Lhs > 2 || Rhs != 2) {
+        sciprint("%s usage: [irow,jcol] = %s(asl, v)\n", fname, fname);
+        return 0;
+    }
+    ModelHandle* model = nullptr;
+    double* v = nullptr;
+    if (!sparse_prologue(fname, &model, &v)) return 0;
+    ASL_pfgh* asl = model->asl;
+
+    // The values are computed with the structure but not returned.
+    HostBlock<real> values;
+    HostBlock<double> rows;
+    HostBlock<double> cols;
+    auto take = [&](int nnz) -> real* {
+        if (!values.take(nnz, __LINE__) || !rows.take(nnz, __LINE__) || !cols.take(nnz, __LINE__))
+            return nullptr;
+        return values.data();
+    };
+    int nnz = 0;
+    if (!evaluate_sparse(fname, asl, v, take, &nnz)) return 0;
+
+    hessian_coordinates(n_var, sputinfo->hcolstarts, sputinfo->hrownos, rows.data(),
+                        cols.data());
+    SciErr err = createMatrixOfDouble(pvApiCtx, Rhs + 1, nnz, 1, rows.data());
+    if (!err.iErr) err = createMatrixOfDouble(pvApiCtx, Rhs + 2, nnz, 1, cols.data());
+    if (err.iErr) {
+        printError(&err, 0);
+        return 0;
+    }
+    LhsVar(1) = Rhs + 1;
+    LhsVar(2) = Rhs + 2;
+    return 0;
+}
+
+/* val = ampl_eval_spst_w_val(asl, v)
+ * The values of W's structural entries, in the order of ampl_eval_spst_w_rc. */
+extern "C" int sci_ampl_eval_spst_w_val(char* fname, unsigned long) {
+    if (Lhs != 1 || Rhs != 2) {
+        sciprint("%s usage: val = %s(asl, v)\n", fname, fname);
+        return 0;
+    }
+    ModelHandle* model = nullptr;
+    double* v = nullptr;
+    if (!sparse_prologue(fname, &model, &v)) return 0;
+    ASL_pfgh* asl = model->asl;
+
+    HostBlock<real> values;
+    auto take = [&](int nnz) -> real* { return values.take(nnz, __LINE__) ? values.data() : nullptr; };
+    int nnz = 0;
+    if (!evaluate_sparse(fname, asl, v, take, &nnz)) return 0;
+
+    SciErr err = createMatrixOfDouble(pvApiCtx, Rhs + 1, nnz, 1, values.data());
+    if (err.iErr) {
+        printError(&err, 0);
+        return 0;
+    }
+    LhsVar(1) = Rhs + 1;
+    return 0;
+}

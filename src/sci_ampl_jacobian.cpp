@@ -1,1 +1,220 @@
-// Filled in by the work on evaluators.
+// The constraint Jacobian without its zeros: as a Scilab sparse matrix
+// (ampl_eval_sp_g, n_var x n_con, the transpose of ampl_evalg's Jac) and as
+// coordinate lists (ampl_eval_spst_g_rc for the positions, ampl_eval_spst_g_val
+// for the values, both of the n_con x n_var matrix).
+//
+// ASL numbers the slots column by column of the n_con x n_var Jacobian, which
+// is row by row of its transpose: the values jacval writes already are the
+// sparse matrix's entries in order, and only the counts and positions are
+// worked out (jacobian.hpp). Every slot is handed over, a 0 included: Scilab's
+// sparse type drops stored zeros, the coordinate lists keep them.
+//
+// Host headers come before ASL's: ASL defines `real` and other short macros.
+#include "gateway.h"
+#include "gateway_inputs.hpp"
+#include "host_api.h"
+#include "host_memory.hpp"
+#include "jacobian.hpp"
+
+#include "asl_pfgh.h"
+#include "model_handle.hpp"
+#include "sci_ampl_guard.hpp"
+
+using namespace nlgate;
+
+namespace {
+
+// What every function here does before evaluating: the argument count, the
+// handle lookup, the model's counts, the vector check and the point x.
+struct Prologue {
+    ModelHandle* model = nullptr;
+    int nv = 0;
+    int nc = 0;
+    int nz = 0;
+    real* x = nullptr;
+};
+
+bool prologue(const char* fname, const char* usage, Prologue* p) {
+    if (Rhs != 2) {
+        sciprint(usage, fname, fname);
+        return false;
+    }
+    if (!find_model(fname, &p->model)) return false;
+    ASL_pfgh* asl = p->model->asl;
+    p->nv = n_var;
+    p->nc = n_con;
+    p->nz = nzc;
+    if (!check_vector(2, p->nv, 1)) return false;
+    return fetch_reals_at_least(fname, 2, "x", p->nv, &p->x);
+}
+
+// Reports a jump out of ASL. ASL may still count the failed point as known
+// (objgrd marks x known around its own objval call and the jump skips the
+// reset), which would make every later call evaluate there again: forget it.
+void report_trouble(ASL_pfgh* asl, const char* fname, const EvalLabel& label) {
+    xunknown();
+    sciprint("%s: trouble evaluating %s\n", fname, label.name);
+}
+
+void report_bad_structure(const char* fname) {
+    sciprint("%s: the model's Jacobian structure is inconsistent\n", fname);
+}
+
+}  // namespace
+
+/* [g,spJac] = ampl_eval_sp_g(asl,x)
+ * The gradient of objective 0 (zero for a model without objective) and the
+ * Jacobian at x as an n_var x n_con sparse matrix: row j holds the derivatives
+ * of the constraints with respect to variable j. */
+extern "C" int sci_ampl_eval_sp_g(char* fname, unsigned long) {
+    Prologue p;
+    if (!prologue(fname, "%s usage: [g,spJac] = %s(asl,x)\n", &p)) return 0;
+    ASL_pfgh* asl = p.model->asl;
+    const int nv = p.nv;
+    const int nc = p.nc;
+    const int nz = p.nz;
+    real* const x = p.x;
+
+    HostBlock<real> g(nv, __LINE__);
+    HostBlock<int> counts(nv, __LINE__);
+    HostBlock<int> positions(nz, __LINE__);
+    HostBlock<real> values(nz, __LINE__);
+    if (!g || !counts || !positions || !values) {
+        report_out_of_memory(fname);
+        return 0;
+    }
+    const bool has_objective = n_obj > 0;
+    EvalLabel label;
+    fint ne = -1;  // -1: ASL jumps to err_jmp1 instead of catching the error
+    auto body = [&] {
+        if (has_objective) {
+            label.name = "g";
+            objgrd(0, x, g.data(), &ne);
+            if (ne != -1) sciprint("%s: gradient value - error %d\n", fname, int(ne));
+        } else {
+            for (int j = 0; j < nv; ++j) g[j] = 0;
+        }
+        if (nc != 0) {
+            label.name = "J";
+            for (int k = 0; k < nz; ++k) values[k] = 0;
+            jacval(x, values.data(), &ne);
+            if (ne != -1) sciprint("%s: Jacobian value - error %d\n", fname, int(ne));
+        }
+    };
+    if (!run_guarded(asl, body)) {
+        report_trouble(asl, fname, label);
+        return 0;
+    }
+    // Without constraints there are no slots: every row is empty.
+    const bool laid_out = nc == 0 ? row_counts(nv, 0, nullptr, counts.data())
+                                  : row_counts(nv, nz, A_colstarts, counts.data()) &&
+                                        slot_constraints(nc, nv, nz, A_colstarts, Cgrad,
+                                                         positions.data());
+    if (!laid_out) {
+        report_bad_structure(fname);
+        return 0;
+    }
+
+    SciErr err = createMatrixOfDouble(pvApiCtx, Rhs + 1, nv, 1, g.data());
+    if (!err.iErr)
+        err = createSparseMatrix(pvApiCtx, Rhs + 2, nv, nc, nz, counts.data(), positions.data(),
+                                 values.data());
+    if (err.iErr) {
+        printError(&err, 0);
+        return 0;
+    }
+    LhsVar(1) = Rhs + 1;
+    LhsVar(2) = Rhs + 2;
+    return 0;
+}
+
+/* [irow,jcol] = ampl_eval_spst_g_rc(asl,x)
+ * The positions of the Jacobian's structural nonzeros in slot order: irow the
+ * constraints, jcol the variables, both from 1. They depend on the model only;
+ * the evaluation at x is made all the same, so that x becomes the current
+ * point as with every other Jacobian call. */
+extern "C" int sci_ampl_eval_spst_g_rc(char* fname, unsigned long) {
+    Prologue p;
+    if (!prologue(fname, "%s usage: [irow,jcol] = %s(asl,x)\n", &p)) return 0;
+    ASL_pfgh* asl = p.model->asl;
+    const int nv = p.nv;
+    const int nc = p.nc;
+    const int nz = p.nz;
+    real* const x = p.x;
+
+    HostBlock<real> irow(nz, __LINE__);
+    HostBlock<real> jcol(nz, __LINE__);
+    HostBlock<real> values(nz, __LINE__);
+    if (!irow || !jcol || !values) {
+        report_out_of_memory(fname);
+        return 0;
+    }
+    if (nc != 0) {
+        EvalLabel label;
+        fint ne = -1;  // -1: ASL jumps to err_jmp1 instead of catching the error
+        auto body = [&] {
+            label.name = "J";
+            jacval(x, values.data(), &ne);
+            if (ne != -1) sciprint("%s: Jacobian value - error %d\n", fname, int(ne));
+        };
+        if (!run_guarded(asl, body)) {
+            report_trouble(asl, fname, label);
+            return 0;
+        }
+        if (!slot_variables(nv, nz, A_colstarts, jcol.data()) ||
+            !slot_constraints(nc, nv, nz, A_colstarts, Cgrad, irow.data())) {
+            report_bad_structure(fname);
+            return 0;
+        }
+    }
+
+    SciErr err = createMatrixOfDouble(pvApiCtx, Rhs + 1, nz, 1, irow.data());
+    if (!err.iErr) err = createMatrixOfDouble(pvApiCtx, Rhs + 2, nz, 1, jcol.data());
+    if (err.iErr) {
+        printError(&err, 0);
+        return 0;
+    }
+    LhsVar(1) = Rhs + 1;
+    LhsVar(2) = Rhs + 2;
+    return 0;
+}
+
+/* val = ampl_eval_spst_g_val(asl,x)
+ * The values of the Jacobian's structural nonzeros at x, in the order of
+ * ampl_eval_spst_g_rc's positions; a derivative that is 0 at x stays listed. */
+extern "C" int sci_ampl_eval_spst_g_val(char* fname, unsigned long) {
+    Prologue p;
+    if (!prologue(fname, "%s usage: val = %s(asl,x)\n", &p)) return 0;
+    ASL_pfgh* asl = p.model->asl;
+    const int nc = p.nc;
+    const int nz = p.nz;
+    real* const x = p.x;
+
+    HostBlock<real> values(nz, __LINE__);
+    if (!values) {
+        report_out_of_memory(fname);
+        return 0;
+    }
+    for (int k = 0; k < nz; ++k) values[k] = 0;
+    if (nc != 0) {
+        EvalLabel label;
+        fint ne = -1;  // -1: ASL jumps to err_jmp1 instead of catching the error
+        auto body = [&] {
+            label.name = "J";
+            jacval(x, values.data(), &ne);
+            if (ne != -1) sciprint("%s: Jacobian value - error %d\n", fname, int(ne));
+        };
+        if (!run_guarded(asl, body)) {
+            report_trouble(asl, fname, label);
+            return 0;
+        }
+    }
+
+    SciErr err = createMatrixOfDouble(pvApiCtx, Rhs + 1, nz, 1, values.data());
+    if (err.iErr) {
+        printError(&err, 0);
+        return 0;
+    }
+    LhsVar(1) = Rhs + 1;
+    return 0;
+}

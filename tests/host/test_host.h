@@ -131,6 +131,10 @@ public:
     // The same with Fin and, if given, Rhs set directly (Rhs then need not
     // match the inputs pushed: a Scilab 5 host may hand over any counter).
     CallResult call_fin(int fin, std::vector<Value> inputs, int lhs, std::optional<int> rhs = {});
+    // Calls an exported gateway function that has no row, bound by name
+    // ("ampl_eval_hvcomp" runs sci_ampl_eval_hvcomp) through sci_gateway, with
+    // the context's name set as nlgate_ would; throws if it is not exported.
+    CallResult call_unlisted(const std::string& name, std::vector<Value> inputs, int lhs = 1);
     // Runs body() as the gateway of a call (for testing the host itself).
     CallResult run(std::vector<Value> inputs, int lhs, const std::function<void()>& body,
                    const std::string& fname = "host_test");

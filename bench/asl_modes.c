@@ -1,0 +1,270 @@
+/* Each mode does what a C program needs to obtain a gateway function's result
+ * with ASL alone, into buffers taken once. */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+
+#include "asl_pfgh.h"
+
+#include "asl_modes.h"
+
+struct AslBench {
+	ASL_pfgh *asl;
+	int owned;     /* asl_bench_open loaded the model */
+	real *x[2];
+	real *y;       /* n_con multipliers, all 1 */
+	real *dense;   /* n_con * n_var reals, taken by the first dense mode */
+	real *values;  /* nzc reals */
+	real *vec;     /* n_var + n_con + 1 reals */
+	real *rows;    /* nzc reals */
+	real *cols;    /* nzc reals */
+	long calls;    /* calls made so far: picks the point */
+};
+
+typedef void (*Mode)(AslBench *b);
+
+static real *point(AslBench *b)
+{
+	return b->x[b->calls++ & 1];
+}
+
+/* [f,c] = ampl_evalf(asl, x) */
+static void mode_evalf(AslBench *b)
+{
+	ASL_pfgh *asl = b->asl;
+	fint ne = -1;
+	real *x = point(b);
+	b->vec[n_con] = n_obj > 0 ? objval(0, x, &ne) : 0;
+	conval(x, b->vec, &ne);
+}
+
+/* The gradient of objective 0 and the Jacobian's slots, where both g forms
+ * start. */
+static void gradient_and_jacobian(AslBench *b, real *x)
+{
+	ASL_pfgh *asl = b->asl;
+	fint ne = -1;
+	if (n_obj > 0)
+		objgrd(0, x, b->vec, &ne);
+	if (n_con > 0)
+		jacval(x, b->values, &ne);
+}
+
+/* [g,Jac] = ampl_evalg(asl, x): the slots scattered into a dense matrix. */
+static void mode_evalg(AslBench *b)
+{
+	ASL_pfgh *asl = b->asl;
+	size_t rows = (size_t)n_con;
+	int i;
+	cgrad *cg;
+	gradient_and_jacobian(b, point(b));
+	memset(b->dense, 0, rows * (size_t)n_var * sizeof(real));
+	for (i = 0; i < n_con; i++)
+		for (cg = Cgrad[i]; cg; cg = cg->next)
+			b->dense[(size_t)i + (size_t)cg->varno * rows] = b->values[cg->goff];
+}
+
+/* [g,spJac] = ampl_eval_sp_g(asl, x): jacval's slots already are the sparse
+ * matrix's values in order. */
+static void mode_eval_sp_g(AslBench *b)
+{
+	gradient_and_jacobian(b, point(b));
+}
+
+/* [irow,jcol] = ampl_eval_spst_g_rc(asl, x): the positions read off Cgrad,
+ * with the evaluation the gateway makes at x. */
+static void mode_eval_spst_g_rc(AslBench *b)
+{
+	ASL_pfgh *asl = b->asl;
+	fint ne = -1;
+	int i;
+	cgrad *cg;
+	if (n_con == 0)
+		return;
+	jacval(point(b), b->values, &ne);
+	for (i = 0; i < n_con; i++)
+		for (cg = Cgrad[i]; cg; cg = cg->next) {
+			b->rows[cg->goff] = i + 1;
+			b->cols[cg->goff] = cg->varno + 1;
+		}
+}
+
+/* val = ampl_eval_spst_g_val(asl, x) */
+static void mode_eval_spst_g_val(AslBench *b)
+{
+	ASL_pfgh *asl = b->asl;
+	fint ne = -1;
+	if (n_con > 0)
+		jacval(point(b), b->values, &ne);
+}
+
+/* One row per gateway function, named as in Scilab. `dense`: the mode needs
+ * the n_con x n_var buffer. */
+static const struct {
+	const char *name;
+	Mode run;
+	int dense;
+} modes[] = {
+	{"ampl_evalf", mode_evalf, 0},
+	{"ampl_evalg", mode_evalg, 1},
+	{"ampl_eval_sp_g", mode_eval_sp_g, 0},
+	{"ampl_eval_spst_g_rc", mode_eval_spst_g_rc, 0},
+	{"ampl_eval_spst_g_val", mode_eval_spst_g_val, 0},
+};
+enum { mode_count = sizeof(modes) / sizeof(modes[0]) };
+
+int asl_bench_mode(const char *name)
+{
+	int k;
+	for (k = 0; k < mode_count; k++)
+		if (!strcmp(name, modes[k].name))
+			return k;
+	return -1;
+}
+
+static double now(void)
+{
+	struct timespec t;
+	clock_gettime(CLOCK_MONOTONIC, &t);
+	return t.tv_sec + 1e-9 * t.tv_nsec;
+}
+
+double asl_bench_time(AslBench *b, int mode, long calls)
+{
+	ASL_pfgh *asl = b->asl;
+	Mode run;
+	double t0;
+	long k;
+	if (mode < 0 || mode >= mode_count)
+		return -1;
+	if (modes[mode].dense && !b->dense) {
+		b->dense = calloc((size_t)n_con * (size_t)n_var + 1, sizeof(real));
+		if (!b->dense)
+			return -1;
+	}
+	run = modes[mode].run;
+	t0 = now();
+	for (k = 0; k < calls; k++)
+		run(b);
+	return now() - t0;
+}
+
+int asl_bench_n_var(const AslBench *b)
+{
+	ASL_pfgh *asl = b->asl;
+	return n_var;
+}
+
+void asl_bench_close(AslBench *b)
+{
+	ASL *record;
+	if (!b)
+		return;
+	if (b->asl && b->owned) {
+		ASL_pfgh *asl = b->asl;
+		free(X0);
+		free(LUv);
+		free(Uvx);
+		free(pi0);
+		free(LUrhs);
+		free(Urhsx);
+		record = (ASL *)b->asl;
+		ASL_free(&record);
+	}
+	free(b->x[1]);
+	free(b->y);
+	free(b->dense);
+	free(b->values);
+	free(b->vec);
+	free(b->rows);
+	free(b->cols);
+	free(b);
+}
+
+static void *take(size_t count, size_t size, int *ok)
+{
+	void *p = calloc(count ? count : 1, size);
+	if (!p)
+		*ok = 0;
+	return p;
+}
+
+/* The points and buffers, once the model is read. */
+static int prepare(AslBench *b)
+{
+	ASL_pfgh *asl = b->asl;
+	int i, j, ok = 1;
+	b->x[0] = X0;
+	b->x[1] = take(n_var, sizeof(real), &ok);
+	b->y = take(n_con, sizeof(real), &ok);
+	b->values = take(nzc, sizeof(real), &ok);
+	b->vec = take((size_t)n_var + n_con + 1, sizeof(real), &ok);
+	b->rows = take(nzc, sizeof(real), &ok);
+	b->cols = take(nzc, sizeof(real), &ok);
+	if (!ok)
+		return 0;
+	for (j = 0; j < n_var; j++)
+		b->x[1][j] = X0[j] + 1e-3 * (1 + j % 5);
+	for (i = 0; i < n_con; i++)
+		b->y[i] = 1;
+	return 1;
+}
+
+AslBench *asl_bench_attach(void *asl_pfgh)
+{
+	AslBench *b = calloc(1, sizeof(AslBench));
+	if (!b)
+		return 0;
+	b->asl = asl_pfgh;
+	if (!prepare(b)) {
+		asl_bench_close(b);
+		return 0;
+	}
+	return b;
+}
+
+AslBench *asl_bench_open(const char *file, char *why, int why_size)
+{
+	AslBench *b = calloc(1, sizeof(AslBench));
+	ASL_pfgh *asl;
+	FILE *nl;
+	int code, ok = 1;
+	if (!b) {
+		snprintf(why, why_size, "out of memory");
+		return 0;
+	}
+	/* As ampl_init: the six start-and-bound arrays installed before reading. */
+	b->asl = asl = (ASL_pfgh *)ASL_alloc(ASL_read_pfgh);
+	b->owned = 1;
+	return_nofile = 1;
+	if (!(nl = jac0dim(file, (ftnlen)strlen(file)))) {
+		snprintf(why, why_size, "can't open %s", file);
+		asl_bench_close(b);
+		return 0;
+	}
+	X0 = take(n_var, sizeof(real), &ok);
+	LUv = take(n_var, sizeof(real), &ok);
+	Uvx = take(n_var, sizeof(real), &ok);
+	pi0 = take(n_con, sizeof(real), &ok);
+	LUrhs = take(n_con, sizeof(real), &ok);
+	Urhsx = take(n_con, sizeof(real), &ok);
+	if (!ok) {
+		fclose(nl);
+		snprintf(why, why_size, "out of memory");
+		asl_bench_close(b);
+		return 0;
+	}
+	if ((code = pfgh_read(nl, ASL_findgroups | ASL_return_read_err | ASL_find_co_class))) {
+		fclose(nl);
+		snprintf(why, why_size, "can't read %s: error %d", file, code);
+		asl_bench_close(b);
+		return 0;
+	}
+	if (!prepare(b)) {
+		snprintf(why, why_size, "out of memory");
+		asl_bench_close(b);
+		return 0;
+	}
+	return b;
+}

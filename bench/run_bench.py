@@ -1,0 +1,198 @@
+#!/usr/bin/env python3
+"""Times every gateway function per call inside Scilab against ASL's own
+evaluation of the same quantity on the same model, in one run.
+
+    run_bench.py --build BUILD_DIR --library LIBRARY
+                 [--sizes 1000,10000,100000,1000000] [--functions NAME,...]
+                 [--batch-seconds 0.02] [--batches 15] [--dense-limit 1e8]
+
+For each size n it writes the chained Rosenbrock model with n variables and
+n-1 nonlinear constraints (tests/fixtures/gen/nlgen.py rosenbrock-chain) and
+runs one scilab-cli that loads nlgate (BUILD_DIR/loader.sce) and the
+benchmark's own library (LIBRARY, bench/scilab_bench.c). There, for each
+function, batches of gateway calls alternate with batches of ASL's evaluation
+of the same quantity (bench/asl_modes.c) on the very model the gateway
+loaded, so that both sides evaluate the same memory and see the same machine
+at the same moments. It prints
+
+    function n nlgate_seconds asl_seconds ratio
+
+per function and size: the medians per call over the batches, and the median
+of the ratios of adjacent batches (a gateway batch over the ASL batch right
+after it), which drifts of the machine's speed cancel out of; and two lines of Scilab's own costs on the same model and size:
+
+    scilab_call n seconds - -          a call taking (asl, x), no outputs
+    scilab_sparse_copy n seconds - -   making the n x (n-1) sparse result
+
+Both sides alternate between two points per call, so ASL never reuses the
+previous call's values. A function whose dense result would have more than
+--dense-limit elements is not run ("-" in its line).
+"""
+
+import argparse
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+GENERATOR = os.path.join(HERE, "..", "tests", "fixtures", "gen", "nlgen.py")
+
+# One row per gateway function: its Scilab name (also the name of ASL's mode
+# for the same quantity in asl_modes.c), the statement timed on model `asl` at
+# point `x` with multipliers `v`, and the element count of its dense result
+# for a model of (n_var, n_con), or None for a function without one.
+FUNCTIONS = [
+    ("ampl_evalf", "[f, c] = ampl_evalf(asl, x);", None),
+    ("ampl_evalg", "[g, J] = ampl_evalg(asl, x);", lambda nv, nc: nv * nc),
+    ("ampl_eval_sp_g", "[g, S] = ampl_eval_sp_g(asl, x);", None),
+    ("ampl_eval_spst_g_rc", "[ir, jc] = ampl_eval_spst_g_rc(asl, x);", None),
+    ("ampl_eval_spst_g_val", "val = ampl_eval_spst_g_val(asl, x);", None),
+]
+
+LIBRARY_NAMES = ('["nlgate_bench_asl_attach", "nlgate_bench_asl", "nlgate_bench_call", '
+                 '"nlgate_bench_hold", "nlgate_bench_make"]')
+
+
+def timing_block(label, statement, args, setup="", baseline=True):
+    """Scilab text printing "label n nlgate_seconds asl_seconds" (asl_seconds
+    -1 without baseline). Gateway calls come in pairs, at x0 and at x1."""
+    pair = "x = x0; %s x = x1; %s" % (statement, statement)
+    text = """
+%(setup)s
+x = x0; %(statement)s
+bench_m = 1;
+while %%t
+    tic(); for bench_k = 1:bench_m, %(pair)s end;
+    if toc() >= %(batch)r then break; end
+    bench_m = 2 * bench_m;
+end
+bench_ours = zeros(%(batches)d, 1);
+bench_asl = -ones(%(batches)d, 1);
+""" % {"setup": setup, "statement": statement, "pair": pair, "batch": args.batch_seconds,
+       "batches": args.batches}
+    if baseline:
+        text += """
+nlgate_bench_asl("%(label)s", 1);
+bench_a = 2;
+while nlgate_bench_asl("%(label)s", bench_a) < %(batch)r, bench_a = 2 * bench_a; end
+""" % {"label": label, "batch": args.batch_seconds}
+    text += """
+for bench_b = 1:%(batches)d
+    tic(); for bench_k = 1:bench_m, %(pair)s end;
+    bench_ours(bench_b) = toc() / (2 * bench_m);
+    %(asl)s
+end
+mprintf("%(label)s %%d %%.6e %%.6e %%.6e\\n", bench_n, median(bench_ours), median(bench_asl), ..
+        median(bench_ours ./ bench_asl));
+""" % {"pair": pair, "batches": args.batches, "label": label,
+       "asl": ('bench_asl(bench_b) = nlgate_bench_asl("%s", bench_a) / bench_a;' % label
+               if baseline else "")}
+    return text
+
+
+def scilab_script(build, library, model, functions, args):
+    text = ["mode(-1); funcprot(0); ilib_verbose(0);",
+            'exec("%s", -1);' % os.path.join(build, "loader.sce"),
+            'addinter("%s", "nlgate_bench_scilab", %s);' % (library, LIBRARY_NAMES),
+            '[asl, x0, bl, bu, v, cl, cu] = ampl_init("%s");' % model,
+            "nlgate_bench_asl_attach(asl);",
+            'bench_n = size(x0, "*");',
+            "x1 = x0 + 1e-3 * (1 + modulo((0:bench_n - 1)', 5));",
+            "v = ones(v);"]
+    for name, statement in functions:
+        text.append(timing_block(name, statement, args))
+    text.append(timing_block("scilab_call", "nlgate_bench_call(asl, x);", args, baseline=False))
+    text.append(timing_block("scilab_sparse_copy", "S = nlgate_bench_make();", args,
+                             setup="[g, S] = ampl_eval_sp_g(asl, x0); nlgate_bench_hold(S);",
+                             baseline=False))
+    text.append("ampl_free(asl);")
+    return "\n".join(text) + "\n"
+
+
+def run(cmd):
+    done = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                          universal_newlines=True)
+    if done.returncode != 0:
+        sys.stderr.write(done.stdout)
+        raise SystemExit("%s failed with status %d" % (cmd[0], done.returncode))
+
+
+def report(line, wanted):
+    """Prints a Scilab result line "label n ours asl ratio" as the benchmark's
+    line."""
+    m = re.match(r"^(\S+) (\d+) (\S+) (\S+) (\S+)$", line.strip())
+    if not m or m.group(1) not in wanted:
+        return False
+    label, n = m.group(1), m.group(2)
+    ours, theirs, ratio = (float(m.group(k)) for k in (3, 4, 5))
+    if theirs < 0:
+        print("%s %s %.6e - -" % (label, n, ours))
+    else:
+        print("%s %s %.6e %.6e %.3f" % (label, n, ours, theirs, ratio))
+    sys.stdout.flush()
+    return True
+
+
+def main(argv):
+    p = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    p.add_argument("--build", required=True, help="build directory holding loader.sce")
+    p.add_argument("--library", required=True, help="the nlgate_bench_scilab library")
+    p.add_argument("--scilab", default="scilab-cli")
+    p.add_argument("--python", default=sys.executable)
+    p.add_argument("--work", help="folder for the models (default BUILD/bench)")
+    p.add_argument("--sizes", default="1000,10000,100000,1000000")
+    p.add_argument("--functions", help="comma-separated subset of the functions")
+    p.add_argument("--batch-seconds", type=float, default=0.02)
+    p.add_argument("--batches", type=int, default=15)
+    p.add_argument("--dense-limit", type=float, default=1e8)
+    args = p.parse_args(argv)
+
+    rows = FUNCTIONS
+    if args.functions:
+        wanted = args.functions.split(",")
+        unknown = set(wanted) - {r[0] for r in FUNCTIONS}
+        if unknown:
+            raise SystemExit("no function %s" % ", ".join(sorted(unknown)))
+        rows = [r for r in FUNCTIONS if r[0] in wanted]
+    build = os.path.abspath(args.build)
+    library = os.path.abspath(args.library)
+    work = os.path.abspath(args.work or os.path.join(build, "bench"))
+    os.makedirs(work, exist_ok=True)
+
+    print("# function n nlgate_seconds asl_seconds ratio: medians per call and of the"
+          " batch ratios, %d batches of at least %g s" % (args.batches, args.batch_seconds))
+    sys.stdout.flush()
+    for n in [int(float(s)) for s in args.sizes.split(",")]:
+        model = os.path.join(work, "rosenbrock_chain_%d.nl" % n)
+        if not os.path.exists(model):
+            run([args.python, GENERATOR, "rosenbrock-chain", str(n), model])
+        n_var, n_con = n, n - 1
+        timed = [r for r in rows if r[2] is None or r[2](n_var, n_con) <= args.dense_limit]
+        with tempfile.NamedTemporaryFile("w", suffix=".sce", dir=work, delete=False) as f:
+            f.write(scilab_script(build, library, model, [(r[0], r[1]) for r in timed], args))
+        wanted = {r[0] for r in timed} | {"scilab_call", "scilab_sparse_copy"}
+        try:
+            scilab = subprocess.Popen([args.scilab, "-nwni", "-nb", "-quit", "-f", f.name],
+                                      stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                                      stderr=subprocess.STDOUT, universal_newlines=True)
+            other = []
+            for line in scilab.stdout:
+                if not report(line, wanted):
+                    other.append(line)
+            status = scilab.wait()
+        finally:
+            os.unlink(f.name)
+        for name, _, _ in rows:
+            if name not in wanted:
+                print("%s %d - - -" % (name, n))
+        if status != 0:
+            sys.stderr.write("".join(other))
+            raise SystemExit("scilab-cli failed with status %d at n = %d" % (status, n))
+        sys.stdout.flush()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

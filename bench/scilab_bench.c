@@ -1,0 +1,187 @@
+/* The benchmark's own Scilab functions, written straight on Scilab 6's API
+ * with nothing of nlgate in them: ASL's baseline, timed in the same process
+ * as the gateway, and Scilab's own share of a call, measured apart.
+ *
+ *   nlgate_bench_asl_attach(asl)   ASL's baseline will evaluate the very model
+ *                                  behind nlgate handle `asl`
+ *   t = nlgate_bench_asl(name, k)  seconds that k calls of ASL's evaluation of
+ *                                  gateway function `name` take (asl_modes.c)
+ *   nlgate_bench_call(asl, x)      takes a pointer and a real matrix as every
+ *                                  evaluator does (Scilab copies x), no outputs
+ *   nlgate_bench_hold(S)           keeps a copy of sparse S's layout and values
+ *   S = nlgate_bench_make()        a sparse matrix made from what was held, by
+ *                                  the call every sparse result goes through
+ *
+ * Loaded with addinter(file, "nlgate_bench_scilab", [the five names]). What it
+ * holds lives until the next attach or hold: this library is for benchmarks.
+ *
+ * The baseline runs on the gateway's own model, not on a second copy, so
+ * that both sides evaluate the same memory through the same ASL entries (the
+ * record's). It relies on what the gateway documents about its handle: the
+ * first field of the record behind it is the model's ASL record. The handle
+ * must stay loaded while the baseline runs. */
+#include <stdlib.h>
+#include <string.h>
+#include <wchar.h>
+
+#include "api_scilab.h"
+#include "Scierror.h"
+#include "c_gateway_prototype.h"
+#include "addfunction.h"
+
+#include "asl_modes.h"
+
+static AslBench *model;
+
+static struct {
+	int rows, cols, items;
+	int *counts, *positions;
+	double *values;
+} held;
+
+static int input_address(void *pvApiCtx, int position, int **address)
+{
+	SciErr err = getVarAddressFromPosition(pvApiCtx, position, address);
+	if (err.iErr) {
+		printError(&err, 0);
+		return 0;
+	}
+	return 1;
+}
+
+/* The model's ASL record, first field of the record behind an nlgate handle. */
+struct NlgateHandle {
+	void *asl;
+};
+
+static int sci_bench_asl_attach(char *fname, void *pvApiCtx)
+{
+	int *address = NULL;
+	void *pointer = NULL;
+	SciErr err = getVarAddressFromPosition(pvApiCtx, 1, &address);
+	if (!err.iErr)
+		err = getPointer(pvApiCtx, address, &pointer);
+	if (err.iErr) {
+		printError(&err, 0);
+		return 0;
+	}
+	asl_bench_close(model);
+	model = pointer ? asl_bench_attach(((struct NlgateHandle *)pointer)->asl) : NULL;
+	if (!model)
+		Scierror(999, "%s: no model, or out of memory\n", fname);
+	return 0;
+}
+
+static int sci_bench_asl(char *fname, void *pvApiCtx)
+{
+	int *address = NULL, mode;
+	char *name = NULL;
+	double calls = 0, seconds;
+	if (!model) {
+		Scierror(999, "%s: no model open\n", fname);
+		return 0;
+	}
+	if (!input_address(pvApiCtx, 1, &address) || getAllocatedSingleString(pvApiCtx, address, &name))
+		return 0;
+	mode = asl_bench_mode(name);
+	freeAllocatedSingleString(name);
+	if (!input_address(pvApiCtx, 2, &address) || getScalarDouble(pvApiCtx, address, &calls))
+		return 0;
+	if (mode < 0 || (seconds = asl_bench_time(model, mode, (long)calls)) < 0) {
+		Scierror(999, "%s: no such function, or out of memory\n", fname);
+		return 0;
+	}
+	if (createScalarDouble(pvApiCtx, nbInputArgument(pvApiCtx) + 1, seconds))
+		return 0;
+	AssignOutputVariable(pvApiCtx, 1) = nbInputArgument(pvApiCtx) + 1;
+	return 0;
+}
+
+static int sci_bench_call(char *fname, void *pvApiCtx)
+{
+	int *address = NULL;
+	void *pointer = NULL;
+	double *x = NULL;
+	int rows = 0, cols = 0;
+	SciErr err = getVarAddressFromPosition(pvApiCtx, 1, &address);
+	if (!err.iErr)
+		err = getPointer(pvApiCtx, address, &pointer);
+	if (!err.iErr)
+		err = getVarAddressFromPosition(pvApiCtx, 2, &address);
+	if (!err.iErr)
+		err = getMatrixOfDouble(pvApiCtx, address, &rows, &cols, &x);
+	if (err.iErr)
+		printError(&err, 0);
+	(void)fname;
+	return 0;
+}
+
+static int sci_bench_hold(char *fname, void *pvApiCtx)
+{
+	int *address = NULL, *counts = NULL, *positions = NULL;
+	double *values = NULL;
+	int rows = 0, cols = 0, items = 0;
+	SciErr err = getVarAddressFromPosition(pvApiCtx, 1, &address);
+	if (!err.iErr)
+		err = getSparseMatrix(pvApiCtx, address, &rows, &cols, &items, &counts, &positions,
+		                      &values);
+	if (err.iErr) {
+		printError(&err, 0);
+		return 0;
+	}
+	free(held.counts);
+	free(held.positions);
+	free(held.values);
+	held.counts = malloc(sizeof(int) * (rows ? rows : 1));
+	held.positions = malloc(sizeof(int) * (items ? items : 1));
+	held.values = malloc(sizeof(double) * (items ? items : 1));
+	if (!held.counts || !held.positions || !held.values) {
+		Scierror(999, "%s: out of memory\n", fname);
+		held.rows = held.cols = held.items = 0;
+		return 0;
+	}
+	memcpy(held.counts, counts, sizeof(int) * rows);
+	memcpy(held.positions, positions, sizeof(int) * items);
+	memcpy(held.values, values, sizeof(double) * items);
+	held.rows = rows;
+	held.cols = cols;
+	held.items = items;
+	return 0;
+}
+
+static int sci_bench_make(char *fname, void *pvApiCtx)
+{
+	SciErr err;
+	if (!held.counts) {
+		Scierror(999, "%s: nothing held\n", fname);
+		return 0;
+	}
+	err = createSparseMatrix(pvApiCtx, nbInputArgument(pvApiCtx) + 1, held.rows, held.cols,
+	                         held.items, held.counts, held.positions, held.values);
+	if (err.iErr) {
+		printError(&err, 0);
+		return 0;
+	}
+	AssignOutputVariable(pvApiCtx, 1) = nbInputArgument(pvApiCtx) + 1;
+	return 0;
+}
+
+/* addinter's entry: called once per name to register. */
+int nlgate_bench_scilab(wchar_t *name)
+{
+	static const struct {
+		const wchar_t *name;
+		OLDGW_FUNC function;
+	} functions[] = {
+		{L"nlgate_bench_asl_attach", sci_bench_asl_attach},
+		{L"nlgate_bench_asl", sci_bench_asl},
+		{L"nlgate_bench_call", sci_bench_call},
+		{L"nlgate_bench_hold", sci_bench_hold},
+		{L"nlgate_bench_make", sci_bench_make},
+	};
+	size_t k;
+	for (k = 0; k < sizeof(functions) / sizeof(functions[0]); k++)
+		if (!wcscmp(name, functions[k].name))
+			addCStackFunction(name, functions[k].function, L"nlgate_bench");
+	return 0;
+}
