@@ -4,7 +4,8 @@ evaluation of the same quantity on the same model, in one run.
 
     run_bench.py --build BUILD_DIR --library LIBRARY
                  [--sizes 1000,10000,100000,1000000] [--functions NAME,...]
-                 [--batch-seconds 0.02] [--batches 15] [--dense-limit 1e8]
+                 [--batch-seconds 0.02] [--batches 21] [--budget 2]
+                 [--dense-limit 1e8]
 
 For each size n it writes the chained Rosenbrock model with n variables and
 n-1 nonlinear constraints (tests/fixtures/gen/nlgen.py rosenbrock-chain) and
@@ -18,8 +19,9 @@ at the same moments. It prints
     function n nlgate_seconds asl_seconds ratio
 
 per function and size: the medians per call over the batches, and the median
-of the ratios of adjacent batches (a gateway batch over the ASL batch right
-after it), which drifts of the machine's speed cancel out of; and two lines of Scilab's own costs on the same model and size:
+of the ratios of adjacent batches (a gateway batch over the ASL batch next to
+it, the two taking turns to go first), out of which drifts of the machine's
+speed cancel; and two lines of Scilab's own costs on the same model and size:
 
     scilab_call n seconds - -          a call taking (asl, x), no outputs
     scilab_sparse_copy n seconds - -   making the n x (n-1) sparse result
@@ -51,6 +53,10 @@ FUNCTIONS = [
     ("ampl_eval_spst_g_val", "val = ampl_eval_spst_g_val(asl, x);", None),
 ]
 
+# Batches per side: at least --batches, more while they fit in --budget
+# seconds, at most this many.
+MOST_BATCHES = 201
+
 LIBRARY_NAMES = ('["nlgate_bench_asl_attach", "nlgate_bench_asl", "nlgate_bench_call", '
                  '"nlgate_bench_hold", "nlgate_bench_make"]')
 
@@ -64,14 +70,15 @@ def timing_block(label, statement, args, setup="", baseline=True):
 x = x0; %(statement)s
 bench_m = 1;
 while %%t
-    tic(); for bench_k = 1:bench_m, %(pair)s end;
-    if toc() >= %(batch)r then break; end
+    tic(); for bench_k = 1:bench_m, %(pair)s end; bench_t = toc();
+    if bench_t >= %(batch)r then break; end
     bench_m = 2 * bench_m;
 end
-bench_ours = zeros(%(batches)d, 1);
-bench_asl = -ones(%(batches)d, 1);
+bench_count = max(%(batches)d, min(%(most)d, ceil(%(budget)r / bench_t)));
+bench_ours = zeros(bench_count, 1);
+bench_asl = -ones(bench_count, 1);
 """ % {"setup": setup, "statement": statement, "pair": pair, "batch": args.batch_seconds,
-       "batches": args.batches}
+       "batches": args.batches, "most": MOST_BATCHES, "budget": args.budget}
     if baseline:
         text += """
 nlgate_bench_asl("%(label)s", 1);
@@ -79,14 +86,19 @@ bench_a = 2;
 while nlgate_bench_asl("%(label)s", bench_a) < %(batch)r, bench_a = 2 * bench_a; end
 """ % {"label": label, "batch": args.batch_seconds}
     text += """
-for bench_b = 1:%(batches)d
+for bench_b = 1:bench_count
+    if modulo(bench_b, 2) == 0 then
+        %(asl)s
+    end
     tic(); for bench_k = 1:bench_m, %(pair)s end;
     bench_ours(bench_b) = toc() / (2 * bench_m);
-    %(asl)s
+    if modulo(bench_b, 2) == 1 then
+        %(asl)s
+    end
 end
 mprintf("%(label)s %%d %%.6e %%.6e %%.6e\\n", bench_n, median(bench_ours), median(bench_asl), ..
         median(bench_ours ./ bench_asl));
-""" % {"pair": pair, "batches": args.batches, "label": label,
+""" % {"pair": pair, "label": label,
        "asl": ('bench_asl(bench_b) = nlgate_bench_asl("%s", bench_a) / bench_a;' % label
                if baseline else "")}
     return text
@@ -119,12 +131,18 @@ def run(cmd):
         raise SystemExit("%s failed with status %d" % (cmd[0], done.returncode))
 
 
-def report(line, wanted):
+RESULT = re.compile(r"^(\S+) (\d+) (\S+) (\S+) (\S+)$")
+
+
+def result_label(line):
+    m = RESULT.match(line.strip())
+    return m.group(1) if m else None
+
+
+def report(line):
     """Prints a Scilab result line "label n ours asl ratio" as the benchmark's
     line."""
-    m = re.match(r"^(\S+) (\d+) (\S+) (\S+) (\S+)$", line.strip())
-    if not m or m.group(1) not in wanted:
-        return False
+    m = RESULT.match(line.strip())
     label, n = m.group(1), m.group(2)
     ours, theirs, ratio = (float(m.group(k)) for k in (3, 4, 5))
     if theirs < 0:
@@ -132,7 +150,6 @@ def report(line, wanted):
     else:
         print("%s %s %.6e %.6e %.3f" % (label, n, ours, theirs, ratio))
     sys.stdout.flush()
-    return True
 
 
 def main(argv):
@@ -145,7 +162,9 @@ def main(argv):
     p.add_argument("--sizes", default="1000,10000,100000,1000000")
     p.add_argument("--functions", help="comma-separated subset of the functions")
     p.add_argument("--batch-seconds", type=float, default=0.02)
-    p.add_argument("--batches", type=int, default=15)
+    p.add_argument("--batches", type=int, default=21, help="fewest batches per side")
+    p.add_argument("--budget", type=float, default=2.0,
+                   help="seconds per side and function that more batches may fill")
     p.add_argument("--dense-limit", type=float, default=1e8)
     args = p.parse_args(argv)
 
@@ -162,7 +181,8 @@ def main(argv):
     os.makedirs(work, exist_ok=True)
 
     print("# function n nlgate_seconds asl_seconds ratio: medians per call and of the"
-          " batch ratios, %d batches of at least %g s" % (args.batches, args.batch_seconds))
+          " batch ratios; batches of at least %g s, %d or more per side (up to %g s)"
+          % (args.batch_seconds, args.batches, args.budget))
     sys.stdout.flush()
     for n in [int(float(s)) for s in args.sizes.split(",")]:
         model = os.path.join(work, "rosenbrock_chain_%d.nl" % n)
@@ -177,15 +197,20 @@ def main(argv):
             scilab = subprocess.Popen([args.scilab, "-nwni", "-nb", "-quit", "-f", f.name],
                                       stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                       stderr=subprocess.STDOUT, universal_newlines=True)
-            other = []
+            other, lines = [], {}
             for line in scilab.stdout:
-                if not report(line, wanted):
+                label = result_label(line)
+                if label in wanted:
+                    lines[label] = line
+                else:
                     other.append(line)
             status = scilab.wait()
         finally:
             os.unlink(f.name)
-        for name, _, _ in rows:
-            if name not in wanted:
+        for name in [r[0] for r in rows] + ["scilab_call", "scilab_sparse_copy"]:
+            if name in lines:
+                report(lines[name])
+            elif name not in wanted:
                 print("%s %d - - -" % (name, n))
         if status != 0:
             sys.stderr.write("".join(other))

@@ -18,18 +18,6 @@
 
 using namespace nlgate;
 
-namespace {
-
-// Reports a jump out of ASL. ASL may still count the failed point as known
-// (objgrd marks x known around its own objval call and the jump skips the
-// reset), which would make every later call evaluate there again: forget it.
-void report_trouble(ASL_pfgh* asl, const char* fname, const EvalLabel& label) {
-    xunknown();
-    sciprint("%s: trouble evaluating %s\n", fname, label.name);
-}
-
-}  // namespace
-
 /* [f,c] = ampl_evalf(asl, x)
  * The value of objective 0 and of every constraint body at x. A model without
  * objective gives f = 0: ASL ends the process for an objective it lacks. */
@@ -68,7 +56,7 @@ extern "C" int sci_ampl_evalf(char* fname, unsigned long) {
         if (ne != -1) sciprint("%s: constraint function value - error %d\n", fname, int(ne));
     };
     if (!run_guarded(asl, body)) {
-        report_trouble(asl, fname, label);
+        report_trouble(fname, label);
         return 0;
     }
 
@@ -134,7 +122,7 @@ extern "C" int sci_ampl_evalg(char* fname, unsigned long) {
         }
     };
     if (!run_guarded(asl, body)) {
-        report_trouble(asl, fname, label);
+        report_trouble(fname, label);
         return 0;
     }
     if (!scatter_dense(nc, nv, nz, Cgrad, values, jac.data())) {

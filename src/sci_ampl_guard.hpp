@@ -12,6 +12,7 @@
 #include <csetjmp>
 
 #include "asl_exit.hpp"
+#include "host_api.h"
 #include "asl_pfgh.h"
 
 namespace nlgate {
@@ -32,12 +33,21 @@ template <class Body>
     if (setjmp(target.jb) != 0) {
         err_jmp1 = nullptr;
         asl_exit_target = nullptr;
+        // ASL may still hold the failed point as known (objgrd marks x known
+        // around its own objval, and the jump skips the reset), which would
+        // make every later call evaluate there again: forget it.
+        xunknown();
         return false;
     }
     body();
     err_jmp1 = nullptr;
     asl_exit_target = nullptr;
     return true;
+}
+
+// Reports a jump out of ASL: what was being evaluated when it failed.
+inline void report_trouble(const char* fname, const EvalLabel& label) {
+    sciprint("%s: trouble evaluating %s\n", fname, label.name);
 }
 
 }  // namespace nlgate

@@ -1,6 +1,6 @@
-// The constraint Jacobian without its zeros: as a Scilab sparse matrix
-// (ampl_eval_sp_g, n_var x n_con, the transpose of ampl_evalg's Jac) and as
-// coordinate lists (ampl_eval_spst_g_rc for the positions, ampl_eval_spst_g_val
+// The constraint Jacobian by its structural nonzeros: as a Scilab sparse
+// matrix (ampl_eval_sp_g, n_var x n_con, the transpose of ampl_evalg's Jac) and
+// as coordinate lists (ampl_eval_spst_g_rc for the positions, ampl_eval_spst_g_val
 // for the values, both of the n_con x n_var matrix).
 //
 // ASL numbers the slots column by column of the n_con x n_var Jacobian, which
@@ -46,14 +46,6 @@ bool prologue(const char* fname, const char* usage, Prologue* p) {
     p->nz = nzc;
     if (!check_vector(2, p->nv, 1)) return false;
     return fetch_reals_at_least(fname, 2, "x", p->nv, &p->x);
-}
-
-// Reports a jump out of ASL. ASL may still count the failed point as known
-// (objgrd marks x known around its own objval call and the jump skips the
-// reset), which would make every later call evaluate there again: forget it.
-void report_trouble(ASL_pfgh* asl, const char* fname, const EvalLabel& label) {
-    xunknown();
-    sciprint("%s: trouble evaluating %s\n", fname, label.name);
 }
 
 void report_bad_structure(const char* fname) {
@@ -102,7 +94,7 @@ extern "C" int sci_ampl_eval_sp_g(char* fname, unsigned long) {
         }
     };
     if (!run_guarded(asl, body)) {
-        report_trouble(asl, fname, label);
+        report_trouble(fname, label);
         return 0;
     }
     // Without constraints there are no slots: every row is empty.
@@ -158,7 +150,7 @@ extern "C" int sci_ampl_eval_spst_g_rc(char* fname, unsigned long) {
             if (ne != -1) sciprint("%s: Jacobian value - error %d\n", fname, int(ne));
         };
         if (!run_guarded(asl, body)) {
-            report_trouble(asl, fname, label);
+            report_trouble(fname, label);
             return 0;
         }
         if (!slot_variables(nv, nz, A_colstarts, jcol.data()) ||
@@ -205,7 +197,7 @@ extern "C" int sci_ampl_eval_spst_g_val(char* fname, unsigned long) {
             if (ne != -1) sciprint("%s: Jacobian value - error %d\n", fname, int(ne));
         };
         if (!run_guarded(asl, body)) {
-            report_trouble(asl, fname, label);
+            report_trouble(fname, label);
             return 0;
         }
     }
