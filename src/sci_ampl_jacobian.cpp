@@ -48,6 +48,23 @@ bool prologue(const char* fname, const char* usage, Prologue* p) {
     return fetch_reals_at_least(fname, 2, "x", p->nv, &p->x);
 }
 
+// The Jacobian's slot values at x, as the coordinate forms take them: jacval
+// alone, under the guard with the label "J". false: reported, no outputs.
+bool evaluate_jacobian(const char* fname, ASL_pfgh* asl, real* x, real* values) {
+    EvalLabel label;
+    fint ne = -1;  // -1: ASL jumps to err_jmp1 instead of catching the error
+    auto body = [&] {
+        label.name = "J";
+        jacval(x, values, &ne);
+        if (ne != -1) sciprint("%s: Jacobian value - error %d\n", fname, int(ne));
+    };
+    if (!run_guarded(asl, body)) {
+        report_trouble(fname, label);
+        return false;
+    }
+    return true;
+}
+
 void report_bad_structure(const char* fname) {
     sciprint("%s: the model's Jacobian structure is inconsistent\n", fname);
 }
@@ -142,17 +159,7 @@ extern "C" int sci_ampl_eval_spst_g_rc(char* fname, unsigned long) {
         return 0;
     }
     if (nc != 0) {
-        EvalLabel label;
-        fint ne = -1;  // -1: ASL jumps to err_jmp1 instead of catching the error
-        auto body = [&] {
-            label.name = "J";
-            jacval(x, values.data(), &ne);
-            if (ne != -1) sciprint("%s: Jacobian value - error %d\n", fname, int(ne));
-        };
-        if (!run_guarded(asl, body)) {
-            report_trouble(fname, label);
-            return 0;
-        }
+        if (!evaluate_jacobian(fname, asl, x, values.data())) return 0;
         if (!slot_variables(nv, nz, A_colstarts, jcol.data()) ||
             !slot_constraints(nc, nv, nz, A_colstarts, Cgrad, irow.data())) {
             report_bad_structure(fname);
@@ -188,19 +195,7 @@ extern "C" int sci_ampl_eval_spst_g_val(char* fname, unsigned long) {
         return 0;
     }
     for (int k = 0; k < nz; ++k) values[k] = 0;
-    if (nc != 0) {
-        EvalLabel label;
-        fint ne = -1;  // -1: ASL jumps to err_jmp1 instead of catching the error
-        auto body = [&] {
-            label.name = "J";
-            jacval(x, values.data(), &ne);
-            if (ne != -1) sciprint("%s: Jacobian value - error %d\n", fname, int(ne));
-        };
-        if (!run_guarded(asl, body)) {
-            report_trouble(fname, label);
-            return 0;
-        }
-    }
+    if (nc != 0 && !evaluate_jacobian(fname, asl, x, values.data())) return 0;
 
     SciErr err = createMatrixOfDouble(pvApiCtx, Rhs + 1, nz, 1, values.data());
     if (err.iErr) {
