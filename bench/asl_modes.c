@@ -19,6 +19,9 @@ struct AslBench {
 	real *vec;     /* n_var + n_con + 1 reals */
 	real *rows;    /* nzc reals */
 	real *cols;    /* nzc reals */
+	real *w;       /* n_var * n_var reals, taken by the first dense Hessian mode */
+	fint nnz;      /* entries of the sparse Hessian, both triangles */
+	real *h;       /* nnz reals, taken with the sparse Hessian's description */
 	long calls;    /* calls made so far: picks the point */
 };
 
@@ -99,8 +102,71 @@ static void mode_eval_spst_g_val(AslBench *b)
 		jacval(point(b), b->values, &ne);
 }
 
+/* The benchmark's Hessian statements move ASL's current point with ampl_evalf
+ * first; so do these modes. Returns the point. */
+static real *move_point(AslBench *b)
+{
+	real *x = b->x[b->calls & 1];
+	mode_evalf(b);
+	return x;
+}
+
+/* W = ampl_evalw(asl, v) */
+static void mode_evalw(AslBench *b)
+{
+	ASL_pfgh *asl = b->asl;
+	move_point(b);
+	fullhes(b->w, n_var, 0, 0, b->y);
+}
+
+/* The values of the sparse Hessian, with the description set up once as the
+ * gateway sets it up (multipliers exactly when there are constraints). */
+static void sparse_hessian(AslBench *b)
+{
+	ASL_pfgh *asl = b->asl;
+	move_point(b);
+	sphes(b->h, 0, 0, n_con > 0 ? b->y : 0);
+}
+
+/* spW = ampl_eval_sp_w(asl, v): the column-wise description of a symmetric
+ * matrix already is its row-wise one, with the values in order. */
+static void mode_eval_sp_w(AslBench *b)
+{
+	sparse_hessian(b);
+}
+
+/* [irow,jcol] = ampl_eval_spst_w_rc(asl, v): the coordinates read off the
+ * description, with the evaluation the gateway makes. */
+static void mode_eval_spst_w_rc(AslBench *b)
+{
+	ASL_pfgh *asl = b->asl;
+	fint j, k;
+	sparse_hessian(b);
+	for (j = 0; j < n_var; j++)
+		for (k = sputinfo->hcolstarts[j]; k < sputinfo->hcolstarts[j + 1]; k++) {
+			b->rows[k] = sputinfo->hrownos[k] + 1;
+			b->cols[k] = j + 1;
+		}
+}
+
+/* val = ampl_eval_spst_w_val(asl, v) */
+static void mode_eval_spst_w_val(AslBench *b)
+{
+	sparse_hessian(b);
+}
+
+/* hv = ampl_eval_hvcomp(asl, x, 1, v): the direction is the point. */
+static void mode_eval_hvcomp(AslBench *b)
+{
+	ASL_pfgh *asl = b->asl;
+	real one = 1;
+	real *x = move_point(b);
+	hvcomp(b->vec, x, 0, &one, b->y);
+}
+
 /* One row per gateway function, named as in Scilab. `dense`: the mode needs
- * the n_con x n_var buffer. */
+ * the n_con x n_var buffer (1), the n_var x n_var one (2), or the sparse
+ * Hessian's description and buffers (3). */
 static const struct {
 	const char *name;
 	Mode run;
@@ -111,6 +177,11 @@ static const struct {
 	{"ampl_eval_sp_g", mode_eval_sp_g, 0},
 	{"ampl_eval_spst_g_rc", mode_eval_spst_g_rc, 0},
 	{"ampl_eval_spst_g_val", mode_eval_spst_g_val, 0},
+	{"ampl_evalw", mode_evalw, 2},
+	{"ampl_eval_sp_w", mode_eval_sp_w, 3},
+	{"ampl_eval_spst_w_rc", mode_eval_spst_w_rc, 3},
+	{"ampl_eval_spst_w_val", mode_eval_spst_w_val, 3},
+	{"ampl_eval_hvcomp", mode_eval_hvcomp, 0},
 };
 enum { mode_count = sizeof(modes) / sizeof(modes[0]) };
 
@@ -130,6 +201,29 @@ static double now(void)
 	return t.tv_sec + 1e-9 * t.tv_nsec;
 }
 
+static void *take(size_t count, size_t size, int *ok);
+
+/* The Hessian buffers of `kind` (`dense` of the modes table), taken once.
+ * The coordinates use rows and cols, grown to nnz reals. */
+static int hessian_buffers(AslBench *b, int kind)
+{
+	ASL_pfgh *asl = b->asl;
+	int ok = 1;
+	if (kind == 2 && !b->w)
+		b->w = take((size_t)n_var * (size_t)n_var, sizeof(real), &ok);
+	if (kind == 3 && !b->h) {
+		b->nnz = sphsetup(0, 0, n_con > 0, 0);
+		b->h = take(b->nnz, sizeof(real), &ok);
+		if (b->nnz > nzc) {
+			free(b->rows);
+			free(b->cols);
+			b->rows = take(b->nnz, sizeof(real), &ok);
+			b->cols = take(b->nnz, sizeof(real), &ok);
+		}
+	}
+	return ok;
+}
+
 double asl_bench_time(AslBench *b, int mode, long calls)
 {
 	ASL_pfgh *asl = b->asl;
@@ -138,7 +232,9 @@ double asl_bench_time(AslBench *b, int mode, long calls)
 	long k;
 	if (mode < 0 || mode >= mode_count)
 		return -1;
-	if (modes[mode].dense && !b->dense) {
+	if (modes[mode].dense > 1 && !hessian_buffers(b, modes[mode].dense))
+		return -1;
+	if (modes[mode].dense == 1 && !b->dense) {
 		b->dense = calloc((size_t)n_con * (size_t)n_var + 1, sizeof(real));
 		if (!b->dense)
 			return -1;
@@ -179,6 +275,8 @@ void asl_bench_close(AslBench *b)
 	free(b->vec);
 	free(b->rows);
 	free(b->cols);
+	free(b->w);
+	free(b->h);
 	free(b);
 }
 

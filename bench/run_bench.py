@@ -5,7 +5,7 @@ evaluation of the same quantity on the same model, in one run.
     run_bench.py --build BUILD_DIR --library LIBRARY
                  [--sizes 1000,10000,100000,1000000] [--functions NAME,...]
                  [--batch-seconds 0.02] [--batches 21] [--budget 2]
-                 [--dense-limit 1e8]
+                 [--dense-limit 1e8] [--dense-sizes 1000,2000]
 
 For each size n it writes the chained Rosenbrock model with n variables and
 n-1 nonlinear constraints (tests/fixtures/gen/nlgen.py rosenbrock-chain) and
@@ -51,6 +51,19 @@ FUNCTIONS = [
     ("ampl_eval_sp_g", "[g, S] = ampl_eval_sp_g(asl, x);", None),
     ("ampl_eval_spst_g_rc", "[ir, jc] = ampl_eval_spst_g_rc(asl, x);", None),
     ("ampl_eval_spst_g_val", "val = ampl_eval_spst_g_val(asl, x);", None),
+    # The Hessian functions take no point: ampl_evalf moves it first, and
+    # ASL's modes do the same.
+    ("ampl_eval_sp_w", "[f, c] = ampl_evalf(asl, x); W = ampl_eval_sp_w(asl, v);", None),
+    ("ampl_eval_spst_w_rc",
+     "[f, c] = ampl_evalf(asl, x); [ir, jc] = ampl_eval_spst_w_rc(asl, v);", None),
+    ("ampl_eval_spst_w_val",
+     "[f, c] = ampl_evalf(asl, x); val = ampl_eval_spst_w_val(asl, v);", None),
+    ("ampl_eval_hvcomp", "[f, c] = ampl_evalf(asl, x); hv = ampl_eval_hvcomp(asl, x, 1, v);",
+     None),
+    # A fourth field names the model family when it is not the chained
+    # Rosenbrock: the dense-Hessian models of --dense-sizes variables.
+    ("ampl_evalw", "[f, c] = ampl_evalf(asl, x); W = ampl_evalw(asl, v);",
+     lambda nv, nc: nv * nv, "dense-hessian"),
 ]
 
 # Batches per side: at least --batches, more while they fit in --budget
@@ -104,7 +117,7 @@ mprintf("%(label)s %%d %%.6e %%.6e %%.6e\\n", bench_n, median(bench_ours), media
     return text
 
 
-def scilab_script(build, library, model, functions, args):
+def scilab_script(build, library, model, functions, args, scilab_costs=True):
     text = ["mode(-1); funcprot(0); ilib_verbose(0);",
             'exec("%s", -1);' % os.path.join(build, "loader.sce"),
             'addinter("%s", "nlgate_bench_scilab", %s);' % (library, LIBRARY_NAMES),
@@ -115,10 +128,12 @@ def scilab_script(build, library, model, functions, args):
             "v = ones(v);"]
     for name, statement in functions:
         text.append(timing_block(name, statement, args))
-    text.append(timing_block("scilab_call", "nlgate_bench_call(asl, x);", args, baseline=False))
-    text.append(timing_block("scilab_sparse_copy", "S = nlgate_bench_make();", args,
-                             setup="[g, S] = ampl_eval_sp_g(asl, x0); nlgate_bench_hold(S);",
-                             baseline=False))
+    if scilab_costs:
+        text.append(timing_block("scilab_call", "nlgate_bench_call(asl, x);", args,
+                                 baseline=False))
+        text.append(timing_block("scilab_sparse_copy", "S = nlgate_bench_make();", args,
+                                 setup="[g, S] = ampl_eval_sp_g(asl, x0); nlgate_bench_hold(S);",
+                                 baseline=False))
     text.append("ampl_free(asl);")
     return "\n".join(text) + "\n"
 
@@ -166,6 +181,8 @@ def main(argv):
     p.add_argument("--budget", type=float, default=2.0,
                    help="seconds per side and function that more batches may fill")
     p.add_argument("--dense-limit", type=float, default=1e8)
+    p.add_argument("--dense-sizes", default="1000,2000",
+                   help="numbers of variables of the dense-Hessian models (ampl_evalw)")
     args = p.parse_args(argv)
 
     rows = FUNCTIONS
@@ -184,15 +201,27 @@ def main(argv):
           " batch ratios; batches of at least %g s, %d or more per side (up to %g s)"
           % (args.batch_seconds, args.batches, args.budget))
     sys.stdout.flush()
-    for n in [int(float(s)) for s in args.sizes.split(",")]:
-        model = os.path.join(work, "rosenbrock_chain_%d.nl" % n)
+    sizes = [int(float(s)) for s in args.sizes.split(",")]
+    dense_sizes = [int(float(s)) for s in args.dense_sizes.split(",")]
+    # (family, n, n_con of its model): the chained Rosenbrock ones first.
+    models = [("rosenbrock-chain", n, n - 1) for n in sizes] + \
+             [("dense-hessian", n, 1) for n in dense_sizes]
+    all_rows = rows
+    for family, n, n_con in models:
+        rows = [r for r in all_rows if (r[3] if len(r) > 3 else "rosenbrock-chain") == family]
+        if not rows:
+            continue
+        chain = family == "rosenbrock-chain"
+        model = os.path.join(work, "%s_%d.nl" % (family.replace("-", "_"), n))
         if not os.path.exists(model):
-            run([args.python, GENERATOR, "rosenbrock-chain", str(n), model])
-        n_var, n_con = n, n - 1
+            run([args.python, GENERATOR, family, str(n), model])
+        n_var = n
         timed = [r for r in rows if r[2] is None or r[2](n_var, n_con) <= args.dense_limit]
         with tempfile.NamedTemporaryFile("w", suffix=".sce", dir=work, delete=False) as f:
-            f.write(scilab_script(build, library, model, [(r[0], r[1]) for r in timed], args))
-        wanted = {r[0] for r in timed} | {"scilab_call", "scilab_sparse_copy"}
+            f.write(scilab_script(build, library, model, [(r[0], r[1]) for r in timed], args,
+                                  scilab_costs=chain))
+        costs = ["scilab_call", "scilab_sparse_copy"] if chain else []
+        wanted = {r[0] for r in timed} | set(costs)
         try:
             scilab = subprocess.Popen([args.scilab, "-nwni", "-nb", "-quit", "-f", f.name],
                                       stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
@@ -207,7 +236,7 @@ def main(argv):
             status = scilab.wait()
         finally:
             os.unlink(f.name)
-        for name in [r[0] for r in rows] + ["scilab_call", "scilab_sparse_copy"]:
+        for name in [r[0] for r in rows] + costs:
             if name in lines:
                 report(lines[name])
             elif name not in wanted:
