@@ -24,6 +24,8 @@ struct Description {
     std::vector<double> jcol;
 };
 
+void PrintTo(const Description& d, std::ostream* out) { *out << d.name; }
+
 const Description descriptions[] = {
     // Two variables, entries (0,0), (1,0), (0,1).
     {"two_variables", 2, {0, 2, 3}, {0, 1, 0}, {2, 1}, {1, 2, 1}, {1, 2, 1}, {1, 1, 2}},

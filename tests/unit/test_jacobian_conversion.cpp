@@ -65,6 +65,8 @@ struct Layout {
     std::vector<double> dense;      // n_con x n_var, column by column
 };
 
+void PrintTo(const Layout& layout, std::ostream* out) { *out << layout.name; }
+
 std::vector<Layout> layouts() {
     std::vector<Layout> t;
     // Constraint 0 over variables 0 and 2, constraint 1 over 1 and 2.
@@ -189,6 +191,8 @@ struct Damage {
     const char* name;
     Storage storage;
 };
+
+void PrintTo(const Damage& damage, std::ostream* out) { *out << damage.name; }
 
 // Storage that does not hold together; each would put an entry out of its
 // row, leave a slot without a position, or write outside the arrays.
