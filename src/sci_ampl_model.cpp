@@ -3,6 +3,7 @@
 // other gateway function starts with.
 //
 // Host headers come before ASL's: ASL defines `real` and other short macros.
+#include <cerrno>
 #include <cfenv>
 #include <cstdio>
 #include <cstring>
@@ -139,6 +140,80 @@ bool install_start_and_bounds(ASL_pfgh* asl) {
     return true;
 }
 
+// How ampl_init's read of a problem file ended, short of a crash.
+struct ModelRead {
+    enum class End { read, no_handle, no_file, asl_exit, bad_header, no_arrays };
+    End end = End::read;
+    bool opened = false;             // jac0dim gave the file: the counts are known
+    bool out_of_memory = false;      // asl_exit: ASL's malloc failed
+    const char* problem = nullptr;   // bad_header: why
+    int code = 0;                    // read: pfgh_read's result
+};
+
+// ampl_init's read of `stub` into `loading`: the handle, ASL's record,
+// jac0dim, the header check, the six arrays, jac, pfgh_read, in that order.
+// The trial read runs this very function in a child process first, so that
+// the child makes the allocations the real read makes, in the same order,
+// from the same heap (trial_read.hpp says why). It reports nothing: the child
+// must not reach the host's console.
+ModelRead read_model(const char* stub, LoadingModel& loading) {
+    ModelRead r;
+    if (!loading.take(__LINE__)) {
+        r.end = ModelRead::End::no_handle;
+        return r;
+    }
+    ModelHandle* model = loading.get();
+    model->asl = reinterpret_cast<ASL_pfgh*>(ASL_alloc(ASL_read_pfgh));
+    ASL_pfgh* asl = model->asl;
+    return_nofile = 1;  // jac0dim returns null instead of ending the process
+
+    // jac0dim sets the x87 control word and ASL's exits can leave files open:
+    // the caller's state comes back on every way out.
+    FloatingPointState caller_fp_state;
+    FileRecord asl_files;
+
+    FILE* nl = nullptr;
+    auto open_file = [&] { nl = jac0dim(stub, static_cast<ftnlen>(std::strlen(stub))); };
+    if (!run_guarded(asl, open_file)) {
+        r.out_of_memory = errno == ENOMEM;  // ASL ends the process when malloc fails
+        r.end = ModelRead::End::asl_exit;
+        return r;
+    }
+    if (nl == nullptr) {
+        r.end = ModelRead::End::no_file;
+        return r;
+    }
+    r.opened = true;
+    if ((r.problem = header_problem(asl, nl)) != nullptr) {
+        r.end = ModelRead::End::bad_header;
+        return r;
+    }
+    if (!install_start_and_bounds(asl)) {
+        r.end = ModelRead::End::no_arrays;
+        return r;
+    }
+    auto read = [&] {
+        model->jac = static_cast<real*>(M1alloc(static_cast<size_t>(nzc) * sizeof(real)));
+        r.code = pfgh_read(nl, ASL_findgroups | ASL_return_read_err | ASL_find_co_class);
+    };
+    if (!run_guarded(asl, read)) {
+        r.out_of_memory = errno == ENOMEM;
+        r.end = ModelRead::End::asl_exit;
+    }
+    return r;
+}
+
+// The trial read in the child process: read_model, then the lists check; the
+// model is released on the way out, which runs the heap's checks.
+int read_in_trial(const char* stub) {
+    LoadingModel loading;
+    const ModelRead r = read_model(stub, loading);
+    if (r.end == ModelRead::End::asl_exit && r.out_of_memory) return trial_out_of_memory;
+    if (r.end == ModelRead::End::read && r.code == 0 && !model_lists_consistent(loading.get()->asl))
+        return trial_lists_out_of_range;
+    return 0;
+}
+
 }  // namespace
 
 bool resolve_handle(const char* fname, ModelHandle** model) {
@@ -189,58 +264,47 @@ extern "C" int sci_ampl_init(char* fname, unsigned long) {
     }
     const char* stub = name.first();
 
-    // Some damaged files crash ASL's reader outright; a trial read in a child
-    // process finds them before the real read could take the host down.
-    if (!reader_survives(stub)) {
+    // Some damaged files crash ASL's reader outright, or make it write out of
+    // bounds; a trial read in a child process finds them before the real read
+    // could take the host down.
+    switch (trial_read(read_in_trial, stub)) {
+    case TrialRead::crashes:
         Scierror(999, "%s: can't read %s: damaged file (ASL's reader crashes on it)\n", fname, stub);
         return 0;
+    case TrialRead::writes_out_of_bounds:
+        Scierror(999, "%s: can't read %s: damaged file (its Jacobian or gradient lists are out of range)\n",
+                 fname, stub);
+        return 0;
+    case TrialRead::runs_out_of_memory:
+        Scierror(999, "%s: can't read %s: %s\n", fname, stub, out_of_memory_reason);
+        return 0;
+    case TrialRead::reproducible: break;
     }
 
     LoadingModel loading;
-    if (!loading.take(__LINE__)) {
-        report_out_of_memory(fname);
-        return 0;
-    }
+    const ModelRead r = read_model(stub, loading);
     ModelHandle* model = loading.get();
-    model->asl = reinterpret_cast<ASL_pfgh*>(ASL_alloc(ASL_read_pfgh));
-    ASL_pfgh* asl = model->asl;
-    return_nofile = 1;  // jac0dim returns null instead of ending the process
-
-    // jac0dim sets the x87 control word and ASL's exits can leave files open:
-    // the caller's state comes back on every way out.
-    FloatingPointState caller_fp_state;
-    FileRecord asl_files;
-
-    FILE* nl = nullptr;
-    auto open_file = [&] { nl = jac0dim(stub, static_cast<ftnlen>(std::strlen(stub))); };
-    if (!run_guarded(asl, open_file)) {
-        Scierror(999, "%s: can't read %s: damaged file\n", fname, stub);
+    ASL_pfgh* asl = model != nullptr ? model->asl : nullptr;
+    if (r.opened && r.end != ModelRead::End::bad_header && n_obj < 1)
+        sciprint("%s: warning: objective == 0\n", fname);
+    switch (r.end) {
+    case ModelRead::End::no_handle:
+    case ModelRead::End::no_arrays: report_out_of_memory(fname); return 0;
+    case ModelRead::End::no_file: Scierror(999, "%s: can't open %s\n", fname, stub); return 0;
+    case ModelRead::End::asl_exit:
+        Scierror(999, "%s: can't read %s: %s\n", fname, stub,
+                 r.out_of_memory ? out_of_memory_reason : "damaged file");
         return 0;
-    }
-    if (nl == nullptr) {
-        Scierror(999, "%s: can't open %s\n", fname, stub);
+    case ModelRead::End::bad_header:
+        Scierror(999, "%s: can't read %s: %s\n", fname, stub, r.problem);
         return 0;
+    case ModelRead::End::read: break;
     }
-    if (n_obj < 1) sciprint("%s: warning: objective == 0\n", fname);
-
-    if (!install_start_and_bounds(asl)) {
-        report_out_of_memory(fname);
-        return 0;
-    }
-    int code = 0;
-    auto read_model = [&] {
-        model->jac = static_cast<real*>(M1alloc(static_cast<size_t>(nzc) * sizeof(real)));
-        code = pfgh_read(nl, ASL_findgroups | ASL_return_read_err | ASL_find_co_class);
-    };
-    if (!run_guarded(asl, read_model)) {
-        Scierror(999, "%s: can't read %s: damaged file\n", fname, stub);
-        return 0;
-    }
-    if (code != 0) {
-        if (const char* reason = read_error_reason(code))
+    if (r.code != 0) {
+        if (const char* reason = read_error_reason(r.code))
             Scierror(999, "%s: can't read %s: %s\n", fname, stub, reason);
         else
-            Scierror(999, "%s: can't read %s: error %d\n", fname, stub, code);
+            Scierror(999, "%s: can't read %s: error %d\n", fname, stub, r.code);
         return 0;
     }
     if (!model_lists_consistent(asl)) {
