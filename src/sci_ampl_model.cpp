@@ -203,14 +203,43 @@ ModelRead read_model(const char* stub, LoadingModel& loading) {
     return r;
 }
 
-// The trial read in the child process: read_model, then the lists check; the
-// model is released on the way out, which runs the heap's checks.
+// One evaluation of each kind at the start point, each under its own guard
+// (an evaluation error there is no fault). ASL accepts an expression naming
+// variable n_var and then walks whatever lies past its arrays: a model like
+// that loads, and its first evaluation jumps through garbage. In the trial's
+// child the crash costs nothing.
+void evaluate_once(const ModelHandle* model) {
+    ASL_pfgh* asl = model->asl;
+    HostBlock<real> c(n_con, __LINE__), g(n_var, __LINE__), hv(n_var, __LINE__);
+    HostBlock<real> p(n_var, __LINE__), y(n_con, __LINE__);
+    if (!c || !g || !hv || !p || !y) return;
+    for (int j = 0; j < n_var; ++j) p[j] = 1;
+    for (int i = 0; i < n_con; ++i) y[i] = 1;
+    fint ne = -1;  // errors jump to the guard
+    auto values = [&] {
+        if (n_obj > 0) objval(0, X0, &ne);
+        conval(X0, c.data(), &ne);
+    };
+    auto gradients = [&] {
+        if (n_obj > 0) objgrd(0, X0, g.data(), &ne);
+        if (n_con > 0) jacval(X0, model->jac, &ne);
+    };
+    auto product = [&] { hvcomp(hv.data(), p.data(), 0, nullptr, n_con > 0 ? y.data() : nullptr); };
+    (void)run_guarded(asl, values);
+    (void)run_guarded(asl, gradients);
+    (void)run_guarded(asl, product);
+}
+
+// The trial read in the child process: read_model, the lists check, one
+// evaluation of each kind; the model is released on the way out, which runs
+// the heap's checks.
 int read_in_trial(const char* stub) {
     LoadingModel loading;
     const ModelRead r = read_model(stub, loading);
     if (r.end == ModelRead::End::asl_exit && r.out_of_memory) return trial_out_of_memory;
-    if (r.end == ModelRead::End::read && r.code == 0 && !model_lists_consistent(loading.get()->asl))
-        return trial_lists_out_of_range;
+    if (r.end != ModelRead::End::read || r.code != 0) return 0;
+    if (!model_lists_consistent(loading.get()->asl)) return trial_lists_out_of_range;
+    evaluate_once(loading.get());
     return 0;
 }
 

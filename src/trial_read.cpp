@@ -114,16 +114,16 @@ const char* header_problem(ASL_pfgh* asl, std::FILE* nl) {
     const long long vars = n_var;
     const long long cons = n_con;
     const long long objs = n_obj;
-    const bool fit = vars >= 0 && cons >= 0 && objs >= 0 && n_lcon >= 0 &&
-                     within(nlc, 0, cons) && within(nlo, 0, objs) && within(nlnc, 0, cons) &&
-                     within(lnc, 0, cons) && within(n_cc, 0, cons) && within(nlcc, 0, n_cc) &&
-                     within(n_eqn, -1, cons) && within(nlvc, 0, vars) && within(nlvo, 0, vars) &&
-                     within(nlvb, 0, std::min(nlvc, nlvo)) && within(nlvbi, 0, vars) &&
-                     within(nlvci, 0, vars) && within(nlvoi, 0, vars) && within(nwv, 0, vars) &&
-                     within(nbv, 0, vars) && within(niv, 0, vars) && nzc >= 0 && nzo >= 0 &&
-                     within(ampl_options[0], 0, 9) && nfunc >= 0 && maxrownamelen >= 0 &&
-                     maxcolnamelen >= 0 && comb >= 0 &&
-                     comc >= 0 && como >= 0 && comc1 >= 0 && como1 >= 0;
+    const bool fit =
+        vars >= 0 && cons >= 0 && objs >= 0 && n_lcon >= 0 && nzc >= 0 && nzo >= 0 &&
+        within(nlc, 0, cons) && within(nlo, 0, objs) && within(nlnc, 0, cons) &&
+        within(lnc, 0, cons) && within(n_cc, 0, cons) && within(nlcc, 0, n_cc) &&
+        within(n_eqn, -1, cons) && within(nlvc, 0, vars) && within(nlvo, 0, vars) &&
+        within(nlvb, 0, std::min(nlvc, nlvo)) && within(nlvbi, 0, vars) &&
+        within(nlvci, 0, vars) && within(nlvoi, 0, vars) && within(nwv, 0, vars) &&
+        within(nbv, 0, vars) && within(niv, 0, vars) && within(ampl_options[0], 0, 9) &&
+        nfunc >= 0 && maxrownamelen >= 0 && maxcolnamelen >= 0 && comb >= 0 && comc >= 0 &&
+        como >= 0 && comc1 >= 0 && como1 >= 0;
     if (!fit) return "damaged file (its header's counts contradict each other)";
     // Each constraint, objective, Jacobian or gradient nonzero and common
     // expression takes at least a byte of the body; variables may take none.

@@ -17,11 +17,11 @@ namespace nlgate {
 // words; null when nothing is. ASL takes the counts on trust: it reads nlvc
 // and nlvo elements of x and nlc multipliers whatever n_var and n_con are,
 // writes as many options as the first line claims (a negative count passes
-// its own test), sizes arrays by sums that wrap, and sets up memory for every declared
-// variable before it meets the body. So the counts must fit inside one
-// another, items the body must list (constraints, objectives, nonzeros,
-// common expressions) must not outnumber the file's bytes, and the arrays
-// ampl_init keeps for the model must fit in the memory available.
+// its own test), sizes arrays by sums that wrap, and sets up memory for
+// every declared variable before it meets the body. So the counts must fit
+// inside one another, items the body must list (constraints, objectives,
+// nonzeros, common expressions) must not outnumber the file's bytes, and the
+// arrays ampl_init keeps for the model must fit in the memory available.
 const char* header_problem(ASL_pfgh* asl, std::FILE* nl);
 
 // How the trial read of a problem file ended.
@@ -30,7 +30,8 @@ enum class TrialRead {
     // reports it. Also the answer when no child can be made: the trial is a
     // precaution, not a condition.
     reproducible,
-    // The reader crashed (or was killed, out of memory): the real read would
+    // The read, or the first evaluation after it, crashed (or was killed,
+    // out of memory): the real read or the host's first evaluation would
     // take the host down.
     crashes,
     // The reader took the file, but the Jacobian or gradient lists it built
@@ -47,8 +48,9 @@ enum class TrialRead {
 // the system has.
 inline constexpr const char* out_of_memory_reason = "reading it needs more memory than is available";
 
-// The read a trial runs in the child: ampl_init's own read of `stub`,
-// returning the child's exit status: 0, or one of these.
+// The read a trial runs in the child: ampl_init's own read of `stub`, then
+// whatever checks the caller makes, returning the child's exit status: 0, or
+// one of these.
 using TrialReader = int (*)(const char* stub);
 inline constexpr int trial_lists_out_of_range = 3;
 inline constexpr int trial_out_of_memory = 4;

@@ -10,6 +10,7 @@
 //   counts    one integer anywhere replaced by a value near a boundary
 // Unset: libFuzzer's own mutations over the whole file.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -160,12 +161,19 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         dprintf(report_fd, "test host: violation: %s\n", what.c_str());
         std::abort();
     });
-    char pattern[] = "/tmp/nlgate-fuzz-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) {
-        std::perror("nl_fuzz: mkdtemp");
-        std::abort();
+    // NLGATE_FUZZ_FOLDER: where each input is written (input.nl), so that a
+    // crash libFuzzer cannot record still leaves its input behind.
+    if (const char* given = std::getenv("NLGATE_FUZZ_FOLDER")) {
+        folder = given;
+        mkdir(given, 0700);
+    } else {
+        char pattern[] = "/tmp/nlgate-fuzz-XXXXXX";
+        if (mkdtemp(pattern) == nullptr) {
+            std::perror("nl_fuzz: mkdtemp");
+            std::abort();
+        }
+        folder = pattern;
     }
-    folder = pattern;
     asl_stream = open((folder + "/asl-messages").c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
     if (asl_stream < 0) {
         std::perror("nl_fuzz: asl-messages");

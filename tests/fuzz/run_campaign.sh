@@ -7,10 +7,12 @@
 # seed corpora of make_seeds.py to OUT_DIR/seeds, and runs WORKERS_PER_FAMILY
 # fuzzers per family (default 3 x 40000 executions; families truncate,
 # header, segments, counts), each restarted after a finding until it has run
-# its share. Findings go to OUT_DIR/findings/<family>/, the grown corpus to
-# OUT_DIR/corpus/<family>/, logs to OUT_DIR/logs/. At the end it prints, per
-# family, the executions and the findings. A finding that is a real fault
-# belongs, once fixed, in tests/fuzz/corpus/<family>/ (replayed by CTest).
+# its share. Findings go to OUT_DIR/findings/<family>/ (libFuzzer's crash-*
+# and slow-unit-*, and hard-crash-* for a crash that took libFuzzer's own
+# handler down), the grown corpus to OUT_DIR/corpus/<family>/, logs to
+# OUT_DIR/logs/. At the end it prints, per family, the executions and the
+# findings. A finding that was a fault belongs, once fixed, in
+# tests/fuzz/corpus/ (replayed by CTest).
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -34,16 +36,23 @@ options=(-max_len=20000 -malloc_limit_mb=100000 -rss_limit_mb=3072 -timeout=60
          -close_fd_mask=1 -print_final_stats=1 -dict="$here/nl.dict")
 
 worker() {  # family index
-    local family=$1 k=$2 done=0 round=0 log
-    mkdir -p "$out/corpus/$family" "$out/findings/$family" "$out/logs"
+    local family=$1 k=$2 done=0 round=0 log status n
+    local work="$out/work/$family-$k"
+    mkdir -p "$out/corpus/$family" "$out/findings/$family" "$out/logs" "$work"
     while [ "$done" -lt "$runs" ]; do
         round=$((round + 1))
         log="$out/logs/$family-$k-$round.log"
-        NLGATE_FUZZ_FAMILY=$family "$out/build/nl_fuzz" "${options[@]}" \
+        status=0
+        NLGATE_FUZZ_FAMILY=$family NLGATE_FUZZ_FOLDER="$work" "$out/build/nl_fuzz" "${options[@]}" \
             -runs=$((runs - done)) -artifact_prefix="$out/findings/$family/" \
-            "$out/corpus/$family" "$out/seeds/$family" >"$log" 2>&1 || true
-        local n
+            "$out/corpus/$family" "$out/seeds/$family" >"$log" 2>&1 || status=$?
+        # A crash that kills libFuzzer's own handler leaves no artifact: keep
+        # the input the harness was running.
+        if [ "$status" -ge 128 ] && ! grep -q "Test unit written" "$log"; then
+            cp "$work/input.nl" "$out/findings/$family/hard-crash-$k-$round.nl"
+        fi
         n=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*$' || true)
+        [ -n "$n" ] || n=$(grep -o '^#[0-9]*' "$log" | tail -1 | tr -d '#' || true)
         [ -n "$n" ] && [ "$n" -gt 0 ] || n=1
         done=$((done + n))
     done

@@ -10,8 +10,8 @@
 // through tests/soak/run_soak.sh, which does all that.
 //
 // Settings, each optional: soak_cycles (10000), soak_every (cycles between
-// samples, soak_cycles / 10), soak_rss_slack_kb (how far VmRSS may move
-// between the first sample after warm-up and the last, 2048).
+// samples, soak_cycles / 10), soak_rss_slack_kb (how far VmRSS at the end
+// may lie above its lowest sample after warm-up, 2048).
 
 if ~isdef("soak_cycles") then soak_cycles = 10000; end
 if ~isdef("soak_every") then soak_every = max(1, floor(soak_cycles / 10)); end
@@ -90,15 +90,17 @@ for cycle = 1:soak_cycles
     end
 end
 
-// Flat: the descriptors never move; VmRSS, once warmed up (the second
-// sample on), stays within the slack.
+// Flat: the descriptors never move, and VmRSS at the end is within the slack
+// of its lowest sample after warm-up (the second sample on). The C library
+// may give memory back to the system on the way, never the other way round
+// for long.
 rss = samples(2:$, 2);
-growth = rss($) - rss(1);
-mprintf("soak: VmRSS %d kB after warm-up, %d kB at the end (%+d kB); descriptors %d to %d\n", ..
-        rss(1), rss($), growth, min(samples(:, 3)), max(samples(:, 3)));
-soak_flat = abs(growth) <= soak_rss_slack_kb & min(samples(:, 3)) == max(samples(:, 3));
+growth = rss($) - min(rss);
+mprintf("soak: VmRSS %d kB after warm-up, lowest %d kB, %d kB at the end (%+d kB); descriptors %d to %d\n", ..
+        rss(1), min(rss), rss($), growth, min(samples(:, 3)), max(samples(:, 3)));
+soak_flat = growth <= soak_rss_slack_kb & min(samples(:, 3)) == max(samples(:, 3));
 if ~soak_flat then
-    error(msprintf("soak: not flat: VmRSS moved %+d kB (slack %d kB), descriptors %d to %d", ..
+    error(msprintf("soak: not flat: VmRSS grew %+d kB over its lowest (slack %d kB), descriptors %d to %d", ..
                    growth, soak_rss_slack_kb, min(samples(:, 3)), max(samples(:, 3))));
 end
 mprintf("soak: flat\n");
