@@ -145,7 +145,7 @@ struct ModelRead {
     enum class End { read, no_handle, no_file, asl_exit, bad_header, no_arrays };
     End end = End::read;
     bool opened = false;             // jac0dim gave the file: the counts are known
-    bool out_of_memory = false;      // asl_exit: ASL's malloc failed
+    bool out_of_memory = false;      // asl_exit, no_handle, no_arrays: malloc failed
     const char* problem = nullptr;   // bad_header: why
     int code = 0;                    // read: pfgh_read's result
 };
@@ -158,7 +158,9 @@ struct ModelRead {
 // must not reach the host's console.
 ModelRead read_model(const char* stub, LoadingModel& loading) {
     ModelRead r;
+    errno = 0;  // a refused block with ENOMEM is the system's refusal, not an injected one
     if (!loading.take(__LINE__)) {
+        r.out_of_memory = errno == ENOMEM;
         r.end = ModelRead::End::no_handle;
         return r;
     }
@@ -188,7 +190,9 @@ ModelRead read_model(const char* stub, LoadingModel& loading) {
         r.end = ModelRead::End::bad_header;
         return r;
     }
+    errno = 0;
     if (!install_start_and_bounds(asl)) {
+        r.out_of_memory = errno == ENOMEM;
         r.end = ModelRead::End::no_arrays;
         return r;
     }
@@ -236,7 +240,9 @@ void evaluate_once(const ModelHandle* model) {
 int read_in_trial(const char* stub) {
     LoadingModel loading;
     const ModelRead r = read_model(stub, loading);
-    if (r.end == ModelRead::End::asl_exit && r.out_of_memory) return trial_out_of_memory;
+    // The child may take only what the system can give; where it could not,
+    // the real read, without that limit, would exhaust the host's memory.
+    if (r.out_of_memory) return trial_out_of_memory;
     if (r.end != ModelRead::End::read || r.code != 0) return 0;
     if (!model_lists_consistent(loading.get()->asl)) return trial_lists_out_of_range;
     evaluate_once(loading.get());

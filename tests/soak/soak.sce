@@ -11,7 +11,7 @@
 //
 // Settings, each optional: soak_cycles (10000), soak_every (cycles between
 // samples, soak_cycles / 10), soak_rss_slack_kb (how far VmRSS at the end
-// may lie above its lowest sample after warm-up, 2048).
+// may lie above the first sample after warm-up, 2048).
 
 if ~isdef("soak_cycles") then soak_cycles = 10000; end
 if ~isdef("soak_every") then soak_every = max(1, floor(soak_cycles / 10)); end
@@ -74,6 +74,10 @@ function soak_failures()
     deletefile(file);
 endfunction
 
+// Samples come after the same model every time (the heap's size moves by a
+// few megabytes with the model just freed): a whole number of rounds apart.
+rounds = max(1, round(soak_every / size(soak_models, "*")));
+soak_every = rounds * size(soak_models, "*");
 mprintf("soak: %d cycles, a sample every %d\n", soak_cycles, soak_every);
 mprintf("%8s %10s %6s %8s\n", "cycle", "VmRSS kB", "fds", "s");
 samples = [];
@@ -91,16 +95,16 @@ for cycle = 1:soak_cycles
 end
 
 // Flat: the descriptors never move, and VmRSS at the end is within the slack
-// of its lowest sample after warm-up (the second sample on). The C library
-// may give memory back to the system on the way, never the other way round
-// for long.
+// of the first sample after warm-up (the second sample). On the way the C
+// library may give memory back to the system and take it again, so a dip is
+// not counted as growth.
 rss = samples(2:$, 2);
-growth = rss($) - min(rss);
+growth = rss($) - rss(1);
 mprintf("soak: VmRSS %d kB after warm-up, lowest %d kB, %d kB at the end (%+d kB); descriptors %d to %d\n", ..
         rss(1), min(rss), rss($), growth, min(samples(:, 3)), max(samples(:, 3)));
 soak_flat = growth <= soak_rss_slack_kb & min(samples(:, 3)) == max(samples(:, 3));
 if ~soak_flat then
-    error(msprintf("soak: not flat: VmRSS grew %+d kB over its lowest (slack %d kB), descriptors %d to %d", ..
+    error(msprintf("soak: not flat: VmRSS grew %+d kB after warm-up (slack %d kB), descriptors %d to %d", ..
                    growth, soak_rss_slack_kb, min(samples(:, 3)), max(samples(:, 3))));
 end
 mprintf("soak: flat\n");

@@ -144,8 +144,8 @@ using LoadTest = GatewayTest;
 
 // A header declaring 2^31 - 1 variables: ASL would set up memory for all of
 // them (hundreds of gigabytes) before finding the body short. Refused before
-// that, whatever the machine: where the header check lets it through, the
-// trial read hits its memory limit. Run in a child limited to 2 GB more than
+// that, whatever the machine: where the header check lets it through (more
+// than 52 GB available), the trial read hits its memory limit. Run in a child limited to 2 GB more than
 // it has, so that a regression cannot take the machine's memory.
 TEST_F(LoadTest, CountsBeyondTheMemoryAreRefusedBeforeAnythingIsTaken) {
     const std::string name =
@@ -163,9 +163,12 @@ TEST_F(LoadTest, CountsBeyondTheMemoryAreRefusedBeforeAnythingIsTaken) {
             if (limit.rlim_max == RLIM_INFINITY || limit.rlim_max > cap) limit.rlim_max = cap;
             limit.rlim_cur = limit.rlim_max;
             setrlimit(RLIMIT_AS, &limit);
+            // The test host ends the process when malloc itself fails (Scilab's
+            // allocator returns null): in the trial's child, that is a crash.
             const CallResult r = host().call("ampl_init", {Value::string(name)}, 7);
-            const bool ok = !r.named_outputs() &&
-                            r.error_message == "ampl_init: can't read " + name + ": " + no_memory + "\n";
+            const std::string refused = "ampl_init: can't read " + name + ": ";
+            const bool ok = !r.named_outputs() && (r.error_message == refused + no_memory + "\n" ||
+                                                   r.error_message == refused + crashes + "\n");
             std::fprintf(stderr, "%s", r.text().c_str());
             std::_Exit(ok ? 0 : 3);
         },
