@@ -126,8 +126,8 @@ extern "C" int sci_ampl_eval_sp_g(char* fname, unsigned long) {
 
     SciErr err = createMatrixOfDouble(pvApiCtx, Rhs + 1, nv, 1, g.data());
     if (!err.iErr)
-        err = createSparseMatrix(pvApiCtx, Rhs + 2, nv, nc, nz, counts.data(), positions.data(),
-                                 values.data());
+        err = createSparseMatrix(pvApiCtx, Rhs + 2, nv, nc, nc == 0 ? 0 : nz, counts.data(),
+                                 positions.data(), values.data());
     if (err.iErr) {
         printError(&err, 0);
         return 0;
