@@ -37,7 +37,7 @@ options=(-max_len=20000 -malloc_limit_mb=100000 -rss_limit_mb=3072 -timeout=60
 
 worker() {  # family index
     local family=$1 k=$2 done=0 round=0 log status n
-    local work="$out/work/$family-$k"
+    local work="$out/scratch/$family-$k"
     mkdir -p "$out/corpus/$family" "$out/findings/$family" "$out/logs" "$work"
     while [ "$done" -lt "$runs" ]; do
         round=$((round + 1))
