@@ -57,7 +57,7 @@ bool evaluate_sparse(const char* fname, ASL_pfgh* asl, real* v, Take& take, int*
         sphes(values, 0, nullptr, with_multipliers ? v : nullptr);
     };
     if (!run_guarded(asl, body)) {
-        sciprint("%s: trouble evaluating %s\n", fname, label.name);
+        report_trouble(fname, label);
         return false;
     }
     if (refused) {
@@ -104,7 +104,7 @@ extern "C" int sci_ampl_evalw(char* fname, unsigned long) {
         fullhes(w_data, n_var, 0, nullptr, v);
     };
     if (!run_guarded(asl, body)) {
-        sciprint("%s: trouble evaluating %s\n", fname, label.name);
+        report_trouble(fname, label);
         return 0;
     }
     SciErr err = createMatrixOfDouble(pvApiCtx, Rhs + 1, n_var, n_var, w.data());
@@ -161,7 +161,7 @@ extern "C" int sci_ampl_eval_hvcomp(char* fname, unsigned long) {
     };
     if (!run_guarded(asl, body)) {
         // The reserved output stays with the host, unnamed.
-        sciprint("%s: trouble evaluating %s\n", fname, label.name);
+        report_trouble(fname, label);
         return 0;
     }
     if (err.iErr) {
