@@ -14,6 +14,7 @@
 
 #include "asl_pfgh.h"
 #include "model_handle.hpp"
+#include "point_call.hpp"
 #include "sci_ampl_guard.hpp"
 
 using namespace nlgate;
@@ -22,18 +23,11 @@ using namespace nlgate;
  * The value of objective 0 and of every constraint body at x. A model without
  * objective gives f = 0: ASL ends the process for an objective it lacks. */
 extern "C" int sci_ampl_evalf(char* fname, unsigned long) {
-    if (Rhs != 2) {
-        sciprint("%s usage: [f,c] = %s(asl, x)", fname, fname);
-        return 0;
-    }
-    ModelHandle* model = nullptr;
-    if (!find_model(fname, &model)) return 0;
-    ASL_pfgh* asl = model->asl;
-    const int nv = n_var;
-    const int nc = n_con;
-    if (!check_vector(2, nv, 1)) return 0;
-    real* x = nullptr;
-    if (!fetch_reals_at_least(fname, 2, "x", nv, &x)) return 0;
+    PointCall call;
+    if (!start_point_call(fname, "%s usage: [f,c] = %s(asl, x)", &call)) return 0;
+    ASL_pfgh* asl = call.model->asl;
+    const int nc = call.nc;
+    real* const x = call.x;
 
     HostBlock<real> f(1, __LINE__);
     HostBlock<real> c(nc, __LINE__);
@@ -76,19 +70,14 @@ extern "C" int sci_ampl_evalf(char* fname, unsigned long) {
  * dense n_con x n_var constraint Jacobian at x, 0 where a constraint does not
  * involve a variable. */
 extern "C" int sci_ampl_evalg(char* fname, unsigned long) {
-    if (Rhs != 2) {
-        sciprint("%s usage: [g,Jac] = %s(asl,x)\n", fname, fname);
-        return 0;
-    }
-    ModelHandle* model = nullptr;
-    if (!find_model(fname, &model)) return 0;
+    PointCall call;
+    if (!start_point_call(fname, "%s usage: [g,Jac] = %s(asl,x)\n", &call)) return 0;
+    ModelHandle* const model = call.model;
     ASL_pfgh* asl = model->asl;
-    const int nv = n_var;
-    const int nc = n_con;
-    const int nz = nzc;
-    if (!check_vector(2, nv, 1)) return 0;
-    real* x = nullptr;
-    if (!fetch_reals_at_least(fname, 2, "x", nv, &x)) return 0;
+    const int nv = call.nv;
+    const int nc = call.nc;
+    const int nz = call.nz;
+    real* const x = call.x;
     // Scilab counts a matrix's elements in an int: refuse rather than wrap.
     const long long elements = dense_elements(nc, nv);
     if (elements > INT_MAX) {

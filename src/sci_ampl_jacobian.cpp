@@ -18,35 +18,12 @@
 
 #include "asl_pfgh.h"
 #include "model_handle.hpp"
+#include "point_call.hpp"
 #include "sci_ampl_guard.hpp"
 
 using namespace nlgate;
 
 namespace {
-
-// What every function here does before evaluating: the argument count, the
-// handle lookup, the model's counts, the vector check and the point x.
-struct Prologue {
-    ModelHandle* model = nullptr;
-    int nv = 0;
-    int nc = 0;
-    int nz = 0;
-    real* x = nullptr;
-};
-
-bool prologue(const char* fname, const char* usage, Prologue* p) {
-    if (Rhs != 2) {
-        sciprint(usage, fname, fname);
-        return false;
-    }
-    if (!find_model(fname, &p->model)) return false;
-    ASL_pfgh* asl = p->model->asl;
-    p->nv = n_var;
-    p->nc = n_con;
-    p->nz = nzc;
-    if (!check_vector(2, p->nv, 1)) return false;
-    return fetch_reals_at_least(fname, 2, "x", p->nv, &p->x);
-}
 
 // The Jacobian's slot values at x, as the coordinate forms take them: jacval
 // alone, under the guard with the label "J". false: reported, no outputs.
@@ -76,8 +53,8 @@ void report_bad_structure(const char* fname) {
  * Jacobian at x as an n_var x n_con sparse matrix: row j holds the derivatives
  * of the constraints with respect to variable j. */
 extern "C" int sci_ampl_eval_sp_g(char* fname, unsigned long) {
-    Prologue p;
-    if (!prologue(fname, "%s usage: [g,spJac] = %s(asl,x)\n", &p)) return 0;
+    PointCall p;
+    if (!start_point_call(fname, "%s usage: [g,spJac] = %s(asl,x)\n", &p)) return 0;
     ASL_pfgh* asl = p.model->asl;
     const int nv = p.nv;
     const int nc = p.nc;
@@ -143,8 +120,8 @@ extern "C" int sci_ampl_eval_sp_g(char* fname, unsigned long) {
  * the evaluation at x is made all the same, so that x becomes the current
  * point as with every other Jacobian call. */
 extern "C" int sci_ampl_eval_spst_g_rc(char* fname, unsigned long) {
-    Prologue p;
-    if (!prologue(fname, "%s usage: [irow,jcol] = %s(asl,x)\n", &p)) return 0;
+    PointCall p;
+    if (!start_point_call(fname, "%s usage: [irow,jcol] = %s(asl,x)\n", &p)) return 0;
     ASL_pfgh* asl = p.model->asl;
     const int nv = p.nv;
     const int nc = p.nc;
@@ -182,8 +159,8 @@ extern "C" int sci_ampl_eval_spst_g_rc(char* fname, unsigned long) {
  * The values of the Jacobian's structural nonzeros at x, in the order of
  * ampl_eval_spst_g_rc's positions; a derivative that is 0 at x stays listed. */
 extern "C" int sci_ampl_eval_spst_g_val(char* fname, unsigned long) {
-    Prologue p;
-    if (!prologue(fname, "%s usage: val = %s(asl,x)\n", &p)) return 0;
+    PointCall p;
+    if (!start_point_call(fname, "%s usage: val = %s(asl,x)\n", &p)) return 0;
     ASL_pfgh* asl = p.model->asl;
     const int nc = p.nc;
     const int nz = p.nz;
