@@ -4,7 +4,7 @@
     make_seeds.py OUT_DIR [MODEL_DIR ...]
 
 Takes the small problem files of tests/fixtures (and of every MODEL_DIR
-given, such as the shared models folder) and writes, under OUT_DIR:
+given, such as tests/models) and writes, under OUT_DIR:
 
   truncate/  each file cut at every line end of its first 60 lines and at
              20 byte offsets

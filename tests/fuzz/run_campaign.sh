@@ -26,7 +26,7 @@ families=("$@")
 CC=clang CXX=clang++ cmake -S "$here" -B "$out/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$out/build" -j"$(nproc)" --target nl_fuzz >/dev/null
 models=()
-[ -d "$root/../shared/models" ] && models+=("$root/../shared/models")
+models+=("$root/tests/models")
 python3 "$here/make_seeds.py" "$out/seeds" "${models[@]}"
 
 # A small quarantine keeps the process small, and so the trial read's fork

@@ -2,7 +2,7 @@
 // scripts of ampl_evalf, ampl_evalg, ampl_eval_sp_g, ampl_eval_spst_g_rc and
 // ampl_eval_spst_g_val. Run after the prelude.
 
-// Every model of the shared folder and of the fixtures with a reference: a
+// Every public model and every fixture with a reference: a
 // model added to either folder is tested without further ado.
 function bases = first_order_models()
     bases = [models_with_reference(nlgate_models); models_with_reference(nlgate_fixtures)];

@@ -32,7 +32,7 @@ function p = sorted_pairs(p)
     end
 endfunction
 
-// Every model with a reference: the shared ones and the project's fixtures.
+// Every model with a reference: the public ones and the project's fixtures.
 function bases = hessian_models()
     bases = [models_with_reference(nlgate_models); models_with_reference(nlgate_fixtures)];
 endfunction

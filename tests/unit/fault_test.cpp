@@ -21,7 +21,7 @@ using FaultTest = GatewayTest;
 
 TEST_F(FaultTest, AmplInitReleasesEverythingAtEachFailure) {
     // Another model stays loaded throughout: its blocks are the long-lived ones.
-    LoadedModel other(shared_model("hs6"));
+    LoadedModel other(public_model("hs6"));
     ASSERT_TRUE(other.ok());
     for (const char* key : {"hs100", "fixtures/noobjective", "fixtures/noconstraints"}) {
         for (Fault fault : both_faults) {
@@ -41,7 +41,7 @@ TEST_F(FaultTest, AmplInitReleasesEverythingAtEachFailure) {
 TEST_F(FaultTest, AmplFreeKeepsTheModelWhenItFails) {
     for (Fault fault : both_faults) {
         SCOPED_TRACE("failing each " + fault_name(fault));
-        LoadedModel model(shared_model("hs100"));
+        LoadedModel model(public_model("hs100"));
         ASSERT_TRUE(model.ok());
         const CallResult last = run_fault_loop(
             fault, [&] { return host().call("ampl_free", {model.pointer()}); },

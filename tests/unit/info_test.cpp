@@ -59,11 +59,11 @@ TEST_F(InfoTest, EachQueryChecksInItsOwnOrder) {
         {"ampl_get_compl", Input::freed, 1, Expect::not_live},
         {"ampl_get_compl", Input::null, 1, Expect::not_live},
     };
-    LoadedModel model(shared_model("hs6"));
+    LoadedModel model(public_model("hs6"));
     ASSERT_TRUE(model.ok());
     void* freed = nullptr;
     {
-        LoadedModel gone(shared_model("hs6"));
+        LoadedModel gone(public_model("hs6"));
         freed = gone.handle();
     }
     for (const CheckCase& c : cases) {
@@ -131,7 +131,7 @@ INSTANTIATE_TEST_SUITE_P(Models, SizeTest, ::testing::ValuesIn(reference_models(
 
 TEST_F(InfoTest, UnknownEqualityCountIsMinusOne) {
     // hs6 with the header's equality count left out.
-    std::string text = read_file(shared_model("hs6") + ".nl");
+    std::string text = read_file(public_model("hs6") + ".nl");
     const std::string counts = " 2 1 1 0 1\t# vars, constraints, objectives, ranges, eqns";
     ASSERT_NE(text.find(counts), std::string::npos);
     text.replace(text.find(counts), counts.size(), " 2 1 1 0");

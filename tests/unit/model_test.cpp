@@ -86,7 +86,7 @@ TEST_F(InitTest, MissingStartsAreZeroAndMissingBoundsInfinite) {
 }
 
 TEST_F(InitTest, NameLoadsWithOrWithoutNlAndWithTrailingBlanks) {
-    const std::string stem = shared_model("hs100");
+    const std::string stem = public_model("hs100");
     LoadedModel plain(stem);
     ASSERT_TRUE(plain.ok());
     for (const std::string& name : {stem + ".nl", stem + "   ", stem + ".nl  "}) {
@@ -100,7 +100,7 @@ TEST_F(InitTest, NameLoadsWithOrWithoutNlAndWithTrailingBlanks) {
 }
 
 TEST_F(InitTest, MissingFileRaisesErrorWithTheNameAsPassed) {
-    const std::string absent = shared_model("absent");
+    const std::string absent = public_model("absent");
     for (const std::string& name : {absent, absent + ".nl", absent + "  ", std::string("hs6"),
                                     std::string()}) {
         SCOPED_TRACE("\"" + name + "\"");
@@ -112,10 +112,10 @@ TEST_F(InitTest, MissingFileRaisesErrorWithTheNameAsPassed) {
 }
 
 TEST_F(InitTest, OnlyTheFirstElementOfAStringMatrixNamesTheFile) {
-    const std::string absent = shared_model("absent");
+    const std::string absent = public_model("absent");
     // Column by column: element (1,1) first, then (2,1).
     const CallResult r = host().call(
-        "ampl_init", {Value::string_matrix(2, 2, {shared_model("hs6"), absent, absent, absent})}, 7);
+        "ampl_init", {Value::string_matrix(2, 2, {public_model("hs6"), absent, absent, absent})}, 7);
     ASSERT_EQ(r.outputs.size(), 7u) << r.text();
     EXPECT_EQ(r.outputs[1], Value::column({-1.2, 1}));
     host().call("ampl_free", {r.outputs[0]});
@@ -127,7 +127,7 @@ TEST_F(InitTest, WrongArgumentsPrintTheUsageAfterFetchingInputOne) {
         std::vector<Value> inputs;
         int lhs;
     };
-    const Value file = Value::string(shared_model("hs6"));
+    const Value file = Value::string(public_model("hs6"));
     const std::vector<Case> cases = {
         {"one output", {file}, 1},
         {"six outputs", {file}, 6},
@@ -175,7 +175,7 @@ TEST_F(InitTest, ModelWithoutConstraintsGivesEmptyColumns) {
 }
 
 TEST_F(InitTest, ModelWithoutObjectiveLoadsAfterTheWarning) {
-    for (const std::string& name : {shared_model("noobj"), fixture("noobjective")}) {
+    for (const std::string& name : {public_model("noobj"), fixture("noobjective")}) {
         SCOPED_TRACE(name);
         LoadedModel model(name);
         ASSERT_TRUE(model.ok());
@@ -240,8 +240,8 @@ INSTANTIATE_TEST_SUITE_P(ReaderCrashes, InitSurvivalTest,
                          ::testing::Values("header_only", "no_objective_segment"));
 
 TEST_F(InitTest, TwoHandlesOfOneFileAreIndependent) {
-    LoadedModel first(shared_model("hs6"));
-    LoadedModel second(shared_model("hs6"));
+    LoadedModel first(public_model("hs6"));
+    LoadedModel second(public_model("hs6"));
     ASSERT_TRUE(first.ok() && second.ok());
     EXPECT_NE(first.handle(), second.handle());
     const void* freed = first.handle();
@@ -259,7 +259,7 @@ TEST_F(InitTest, TwoHandlesOfOneFileAreIndependent) {
 using FreeTest = GatewayTest;
 
 TEST_F(FreeTest, WrongInputCountPrintsTheUsageBeforeTouchingAnInput) {
-    LoadedModel model(shared_model("hs6"));
+    LoadedModel model(public_model("hs6"));
     ASSERT_TRUE(model.ok());
     const std::vector<std::vector<Value>> inputs = {{}, {model.pointer(), Value::scalar(1)}};
     for (const auto& in : inputs) {
@@ -272,7 +272,7 @@ TEST_F(FreeTest, WrongInputCountPrintsTheUsageBeforeTouchingAnInput) {
 }
 
 TEST_F(FreeTest, InputThatIsNotAPointerGetsTheHostsReport) {
-    for (const Value& in : {Value::scalar(1), Value::string(shared_model("hs6")), Value::boolean(false)}) {
+    for (const Value& in : {Value::scalar(1), Value::string(public_model("hs6")), Value::boolean(false)}) {
         SCOPED_TRACE(::testing::Message() << in);
         const CallResult r = host().call("ampl_free", {in});
         EXPECT_EQ(r.console, (std::vector<ConsoleEntry>{{Report::print_error, 0, pointer_expected}}));
@@ -288,7 +288,7 @@ TEST_F(FreeTest, NullPointerIsSilentlyAccepted) {
 }
 
 TEST_F(FreeTest, ReleasesEverythingTheModelHeldWhateverLhs) {
-    LoadedModel model(shared_model("hs100"));
+    LoadedModel model(public_model("hs100"));
     ASSERT_TRUE(model.ok());
     const CallResult r = host().call("ampl_free", {model.pointer()}, 3);
     model.forget();
@@ -298,7 +298,7 @@ TEST_F(FreeTest, ReleasesEverythingTheModelHeldWhateverLhs) {
 }
 
 TEST_F(FreeTest, FreedOrForeignPointerIsRefusedWithoutBeingUsed) {
-    LoadedModel model(shared_model("hs6"));
+    LoadedModel model(public_model("hs6"));
     ASSERT_TRUE(model.ok());
     void* const stale = model.handle();
     model.release();

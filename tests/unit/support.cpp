@@ -13,8 +13,8 @@
 
 namespace nlgate_test {
 
-std::string shared_model(const std::string& stem) {
-    return std::string(NLGATE_SHARED_MODELS) + "/" + stem;
+std::string public_model(const std::string& stem) {
+    return std::string(NLGATE_MODELS) + "/" + stem;
 }
 
 std::string fixture(const std::string& stem) { return std::string(NLGATE_FIXTURES) + "/" + stem; }
@@ -22,7 +22,7 @@ std::string fixture(const std::string& stem) { return std::string(NLGATE_FIXTURE
 std::string model_path(const std::string& key) {
     const std::string prefix = "fixtures/";
     return key.compare(0, prefix.size(), prefix) == 0 ? fixture(key.substr(prefix.size()))
-                                                      : shared_model(key);
+                                                      : public_model(key);
 }
 
 std::string key_name(const ::testing::TestParamInfo<std::string>& info) {

@@ -15,10 +15,10 @@
 
 namespace nlgate_test {
 
-// A model of the shared folder or of tests/fixtures, without ".nl".
-std::string shared_model(const std::string& stem);
+// A public model of tests/models or a fixture of tests/fixtures, without ".nl".
+std::string public_model(const std::string& stem);
 std::string fixture(const std::string& stem);
-// "fixtures/<stem>" names a fixture, any other key a model of the shared folder.
+// "fixtures/<stem>" names a fixture, any other key a public model of tests/models.
 std::string model_path(const std::string& key);
 // A key as a test name ("fixtures/jac3x2" -> "fixtures_jac3x2").
 std::string key_name(const ::testing::TestParamInfo<std::string>& info);

@@ -260,7 +260,7 @@ TEST_F(EvaluatorTest, ModelWithoutConstraintsGivesEmptyJacobians) {
 // ASL ends the process for an objective the model lacks: f and g are 0, and
 // the constraints are evaluated all the same.
 TEST_F(EvaluatorTest, ModelWithoutObjectiveGivesZeroObjectiveAndGradient) {
-    for (const std::string& model : {fixture("noobjective"), shared_model("noobj")}) {
+    for (const std::string& model : {fixture("noobjective"), public_model("noobj")}) {
         SCOPED_TRACE(model);
         LoadedModel m(model);
         ASSERT_TRUE(m.ok());
@@ -302,11 +302,11 @@ struct CheckCase {
 // Each function counts its inputs first, then looks up the handle, then
 // reads x: a call failing several checks reports the first one only.
 TEST_F(EvaluatorTest, ChecksComeInOrderWithTheirMessages) {
-    LoadedModel m(shared_model("hs100"));
+    LoadedModel m(public_model("hs100"));
     ASSERT_TRUE(m.ok());
     void* freed = nullptr;
     {
-        LoadedModel gone(shared_model("hs6"));
+        LoadedModel gone(public_model("hs6"));
         freed = gone.handle();
     }
     double not_a_model = 0;
@@ -359,7 +359,7 @@ TEST_F(EvaluatorTest, ChecksComeInOrderWithTheirMessages) {
 
 // The host's vector check comes after the handle lookup and before x is read.
 TEST_F(EvaluatorTest, FailedVectorCheckEndsTheCallSilently) {
-    LoadedModel m(shared_model("hs100"));
+    LoadedModel m(public_model("hs100"));
     ASSERT_TRUE(m.ok());
     for (const char* function : point_functions) {
         SCOPED_TRACE(function);

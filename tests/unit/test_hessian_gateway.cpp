@@ -101,11 +101,11 @@ HessianReference read_hessian_reference(const std::string& model) {
     return ref;
 }
 
-// Every model of the shared folder and of the fixtures that has a reference.
+// Every public model and every fixture that has a reference.
 std::vector<std::string> models_with_reference() {
     namespace fs = std::filesystem;
     std::vector<std::string> models;
-    for (const std::string& dir : {shared_model(""), fixture("")}) {
+    for (const std::string& dir : {public_model(""), fixture("")}) {
         if (!fs::is_directory(dir)) continue;
         for (const auto& file : fs::directory_iterator(dir)) {
             const std::string name = file.path().filename().string();
@@ -180,7 +180,7 @@ const UsageCase usage_cases[] = {
 };
 
 TEST_F(HessianGatewayTest, WrongCountsPrintTheUsageBeforeReadingAnything) {
-    LoadedModel m(shared_model("hs100"));
+    LoadedModel m(public_model("hs100"));
     ASSERT_TRUE(m.ok());
     for (const UsageCase& c : usage_cases) {
         SCOPED_TRACE(::testing::Message() << c.name << " with " << c.inputs << " inputs, Lhs "
@@ -197,7 +197,7 @@ TEST_F(HessianGatewayTest, WrongCountsPrintTheUsageBeforeReadingAnything) {
 }
 
 TEST_F(HessianGatewayTest, ProductDoesNotTestTheOutputCount) {
-    LoadedModel m(shared_model("hs100"));
+    LoadedModel m(public_model("hs100"));
     ASSERT_TRUE(m.ok());
     const CallResult r = call("ampl_eval_hvcomp", {m.pointer(), Value::column(ones(8))}, 3);
     EXPECT_TRUE(r.console.empty()) << r.text();
@@ -205,7 +205,7 @@ TEST_F(HessianGatewayTest, ProductDoesNotTestTheOutputCount) {
 }
 
 TEST_F(HessianGatewayTest, CoordinatesNameBothOutputsWhenOneIsAskedFor) {
-    LoadedModel m(shared_model("hs100"));
+    LoadedModel m(public_model("hs100"));
     ASSERT_TRUE(m.ok());
     const CallResult r = call("ampl_eval_spst_w_rc", {m.pointer(), Value::column(ones(3))}, 1);
     EXPECT_TRUE(r.console.empty()) << r.text();
@@ -253,7 +253,7 @@ TEST_F(HessianGatewayTest, HostCallsComeInTheirOrderAndEachFailureEndsTheCall) {
         {"ampl_eval_spst_w_rc", 2, {ones(3)}, then({"createMatrixOfDouble", "createMatrixOfDouble"})},
         {"ampl_eval_spst_w_val", 1, {ones(3)}, then({"createMatrixOfDouble"})},
     };
-    LoadedModel m(shared_model("hs100"));
+    LoadedModel m(public_model("hs100"));
     ASSERT_TRUE(m.ok());
     for (const OrderCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.name << " with " << c.reals.size() + 1 << " inputs");
@@ -287,7 +287,7 @@ TEST_F(HessianGatewayTest, RefusedScratchIsReportedAndNothingStaysHeld) {
         {"ampl_eval_sp_w", ones(3), 3},      {"ampl_eval_spst_w_rc", ones(3), 3},
         {"ampl_eval_spst_w_val", ones(3), 1},
     };
-    LoadedModel m(shared_model("hs100"));
+    LoadedModel m(public_model("hs100"));
     ASSERT_TRUE(m.ok());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -304,7 +304,7 @@ const char* const v_functions[] = {"ampl_evalw", "ampl_eval_sp_w", "ampl_eval_sp
                                    "ampl_eval_spst_w_val"};
 
 TEST_F(HessianGatewayTest, ShortInputsAreRefusedLongOnesGiveTheirLeadingElements) {
-    LoadedModel m(shared_model("hs100"));  // 8 variables, 3 constraints
+    LoadedModel m(public_model("hs100"));  // 8 variables, 3 constraints
     ASSERT_TRUE(m.ok());
     for (const char* name : v_functions) {
         SCOPED_TRACE(name);
@@ -327,7 +327,7 @@ TEST_F(HessianGatewayTest, ShortInputsAreRefusedLongOnesGiveTheirLeadingElements
 }
 
 TEST_F(HessianGatewayTest, WeightsAndMultipliersOfTheWrongSizeRaiseError999) {
-    LoadedModel m(shared_model("hs100"));  // 1 objective, 3 constraints
+    LoadedModel m(public_model("hs100"));  // 1 objective, 3 constraints
     ASSERT_TRUE(m.ok());
     const std::string ow_text =
         "ampl_eval_hvcomp: the OW parameter must be of the size of the objective vector\n";
@@ -366,7 +366,7 @@ TEST_F(HessianGatewayTest, WeightsAndMultipliersOfTheWrongSizeRaiseError999) {
 }
 
 TEST_F(HessianGatewayTest, HandlesThatAreNotLiveAreRefusedWithoutUse) {
-    LoadedModel m(shared_model("hs6"));
+    LoadedModel m(public_model("hs6"));
     ASSERT_TRUE(m.ok());
     void* freed = m.handle();
     m.release();
@@ -484,7 +484,7 @@ TEST_F(HessianGatewayTest, HessianIsTakenAtTheStartPointThenAtTheLatestPoint) {
     auto rosenbrock = [](double x1, double x2) {
         return Matrix{1200 * x1 * x1 - 400 * x2 + 2, -400 * x1, -400 * x1, 200};
     };
-    LoadedModel m(shared_model("rosenbr"));
+    LoadedModel m(public_model("rosenbr"));
     ASSERT_TRUE(m.ok());
     const std::vector<double>& x0 = m.loaded().outputs[1].real;
     ASSERT_EQ(x0.size(), 2u);
@@ -502,7 +502,7 @@ TEST_F(HessianGatewayTest, HessianIsTakenAtTheStartPointThenAtTheLatestPoint) {
 }
 
 TEST_F(HessianGatewayTest, PositionsStayTheSameForEveryCallAndAnyMultipliers) {
-    LoadedModel m(shared_model("hs100"));
+    LoadedModel m(public_model("hs100"));
     ASSERT_TRUE(m.ok());
     const CallResult first = call("ampl_eval_spst_w_rc", {m.pointer(), Value::column(ones(3))}, 2);
     ASSERT_EQ(first.outputs.size(), 2u) << first.text();
@@ -520,7 +520,7 @@ TEST_F(HessianGatewayTest, PositionsStayTheSameForEveryCallAndAnyMultipliers) {
 }
 
 TEST_F(HessianGatewayTest, LinearModelGivesZerosAndNoEntries) {
-    LoadedModel m(shared_model("diet"));  // 8 variables, 4 linear constraints
+    LoadedModel m(public_model("diet"));  // 8 variables, 4 linear constraints
     ASSERT_TRUE(m.ok());
     const std::vector<double> v = {1, -2, 3, 4};
     EXPECT_EQ(dense_w(m, v), zeros(64));
@@ -540,7 +540,7 @@ TEST_F(HessianGatewayTest, LinearModelGivesZerosAndNoEntries) {
 }
 
 TEST_F(HessianGatewayTest, ModelWithoutConstraintsTakesAnEmptyV) {
-    LoadedModel m(shared_model("rosenbr"));
+    LoadedModel m(public_model("rosenbr"));
     ASSERT_TRUE(m.ok());
     const Value none = Value::matrix(0, 0, {});
     const Matrix w = dense_w(m, {});
@@ -559,7 +559,7 @@ TEST_F(HessianGatewayTest, ModelWithoutConstraintsTakesAnEmptyV) {
 }
 
 TEST_F(HessianGatewayTest, ModelWithoutObjectiveAcceptsOnlyAnEmptyOW) {
-    LoadedModel m(shared_model("noobj"));  // 1 variable, 1 linear constraint
+    LoadedModel m(public_model("noobj"));  // 1 variable, 1 linear constraint
     ASSERT_TRUE(m.ok());
     EXPECT_EQ(dense_w(m, {5}), zeros(1));
     const Value none = Value::matrix(0, 0, {});
