@@ -7,7 +7,8 @@
 names = ["ampl_free", "ampl_init", "ampl_evalf", "ampl_evalg", "ampl_eval_sp_g", ..
          "ampl_eval_spst_g_rc", "ampl_eval_spst_g_val", "ampl_evalw", "ampl_eval_sp_w", ..
          "ampl_write_sol", "ampl_get_compl", "ampl_get_type", "ampl_get_size", ..
-         "ampl_eval_hvcomp", "ampl_eval_spst_w_rc", "ampl_eval_spst_w_val"];
+         "ampl_eval_hvcomp", "ampl_eval_spst_w_rc", "ampl_eval_spst_w_val", ..
+         "ampl_get_sense", "ampl_get_names"];
 for name = names
     assert_checkequal([name, typeof(evstr(name))], [name, "fptr"]);
 end
@@ -40,3 +41,10 @@ deff("%ptr_p(p)", "mprintf(""  mine\n"")");
 exec(nlgate_loader, -1);
 assert_checkequal(shown(asl), [" p  = "; "  mine"]);
 ampl_free(asl);
+
+// The loader loads the toolbox's macros too, once.
+assert_checkequal(typeof(nlgatelib), "library");
+assert_checkequal(typeof(nl_load), "function");
+exec(nlgate_loader, -1);
+assert_checkequal(typeof(nlgatelib), "library");
+assert_checkfalse(isdef("nlgate_dir_"));
