@@ -1,5 +1,5 @@
-// The Hessian of the Lagrangian, W = (objective 0, weight 1) + sum of v(i+1)
-// times the Hessian of constraint i, at ASL's current point of the model: the
+// The Hessian of the Lagrangian, W = (objective 0, weight 1 or the optional
+// ow) + sum of v(i+1) times the Hessian of constraint i, at ASL's current point of the model: the
 // point of the latest evaluation, or the start point on a fresh model. Dense
 // (ampl_evalw), as a product with a direction (ampl_eval_hvcomp) and from ASL's
 // sparse description (ampl_eval_sp_w, ampl_eval_spst_w_rc, ampl_eval_spst_w_val).
@@ -36,25 +36,57 @@ bool sparse_prologue(const char* fname, ModelHandle** model, double** v) {
     return fetch_reals_at_least(fname, 2, "v", n_con, v);
 }
 
-// Sets up ASL's description of W (objective 0 with weight 1, both triangles,
-// multipliers exactly when the model has constraints), lets take(nnz) take
-// the call's scratch and hand back its values block (null: refused), and fills
-// that block with sphes. sphes must be given what sphsetup was promised, or
-// ASL ends the process; hence one flag for both. false: reported, no outputs.
+// The optional objective weight, input 3 when Rhs is 3: like ampl_eval_hvcomp's
+// OW, n_obj elements of which the first weighs objective 0. Null when absent
+// (ASL's weight 1) and for a model without objective. false: reported.
+bool fetch_objective_weight(const char* fname, ASL_pfgh* asl, double** ow) {
+    *ow = nullptr;
+    if (Rhs < 3) return true;
+    double* data = nullptr;
+    long long count = 0;
+    if (!fetch_reals(3, &data, &count)) return false;
+    if (count != n_obj) {
+        Scierror(999, "%s: the OW parameter must be of the size of the objective vector\n", fname);
+        return false;
+    }
+    if (n_obj > 0) *ow = data;
+    return true;
+}
+
+// Sets up ASL's description of W (objective 0, both triangles, multipliers
+// exactly when the model has constraints), lets take(nnz) take the call's
+// scratch and hand back its values block (null: refused), and fills that
+// block with sphes. sphes must be given what sphsetup was promised, or ASL
+// ends the process; hence one flag for both. With an objective weight other
+// than 1, W is put together here: sphes given a weight for objective 0 applies
+// it to part of that objective only (its groups). false: reported, no outputs.
 template <class Take>
-bool evaluate_sparse(const char* fname, ASL_pfgh* asl, real* v, Take& take, int* nnz) {
+bool evaluate_sparse(const char* fname, ASL_pfgh* asl, real* v, real* ow, Take& take, int* nnz) {
     EvalLabel label;
     bool refused = false;
+    const bool weighted = ow != nullptr && ow[0] != 1;
+    const real weight = weighted ? ow[0] : 1;
+    HostBlock<real> objective_part;
     auto body = [&] {
         const int with_multipliers = n_con > 0 ? 1 : 0;
         *nnz = sphsetup(0, 0, with_multipliers, 0);
         real* values = take(*nnz);
-        if (values == nullptr) {
+        if (values == nullptr || (weighted && weight != 0 && !objective_part.take(*nnz, __LINE__))) {
             refused = true;
             return;
         }
         label.name = "W";
-        sphes(values, 0, nullptr, with_multipliers ? v : nullptr);
+        real* y = with_multipliers ? v : nullptr;
+        if (!weighted) {
+            sphes(values, 0, nullptr, y);
+            return;
+        }
+        sphes(values, -1, nullptr, y);  // the constraints alone
+        if (weight != 0) {
+            real* objective = objective_part.data();
+            sphes(objective, 0, nullptr, nullptr);  // objective 0 alone, weight 1
+            for (int k = 0; k < *nnz; ++k) values[k] += weight * objective[k];
+        }
     };
     if (!run_guarded(asl, body)) {
         report_trouble(fname, label);
@@ -69,11 +101,12 @@ bool evaluate_sparse(const char* fname, ASL_pfgh* asl, real* v, Take& take, int*
 
 }  // namespace
 
-/* W = ampl_evalw(asl, v)
+/* W = ampl_evalw(asl, v [, ow])
  * The Hessian of the Lagrangian as a full n_var x n_var matrix, both
- * triangles, for the multipliers v. */
+ * triangles, for the multipliers v and the objective weight ow(1) (1 without
+ * ow). */
 extern "C" int sci_ampl_evalw(char* fname, unsigned long) {
-    if (Lhs != 1 || Rhs != 2) {
+    if (Lhs != 1 || Rhs < 2 || Rhs > 3) {
         sciprint("%s usage: W = %s(asl, v)\n", fname, fname);
         return 0;
     }
@@ -84,6 +117,8 @@ extern "C" int sci_ampl_evalw(char* fname, unsigned long) {
     if (!model_loaded(fname, model)) return 0;
     double* v = nullptr;
     if (!fetch_reals_at_least(fname, 2, "v", n_con, &v)) return 0;
+    double* ow = nullptr;
+    if (!fetch_objective_weight(fname, asl, &ow)) return 0;
 
     const long long elements = static_cast<long long>(n_var) * n_var;
     if (elements > int32_max) {
@@ -101,7 +136,7 @@ extern "C" int sci_ampl_evalw(char* fname, unsigned long) {
     real* const w_data = w.data();
     auto body = [&] {
         label.name = "W";
-        fullhes(w_data, n_var, 0, nullptr, v);
+        fullhes(w_data, n_var, 0, ow, v);
     };
     if (!run_guarded(asl, body)) {
         report_trouble(fname, label);
@@ -172,11 +207,11 @@ extern "C" int sci_ampl_eval_hvcomp(char* fname, unsigned long) {
     return 0;
 }
 
-/* spW = ampl_eval_sp_w(asl, v)
+/* spW = ampl_eval_sp_w(asl, v [, ow])
  * The Hessian of the Lagrangian as a sparse n_var x n_var matrix holding every
- * structural entry of ASL's description, both triangles. */
+ * structural entry of ASL's description, both triangles; ow as ampl_evalw's. */
 extern "C" int sci_ampl_eval_sp_w(char* fname, unsigned long) {
-    if (Lhs != 1 || Rhs != 2) {
+    if (Lhs != 1 || Rhs < 2 || Rhs > 3) {
         sciprint("%s usage: spW = %s(asl, v)\n", fname, fname);
         return 0;
     }
@@ -184,6 +219,8 @@ extern "C" int sci_ampl_eval_sp_w(char* fname, unsigned long) {
     double* v = nullptr;
     if (!sparse_prologue(fname, &model, &v)) return 0;
     ASL_pfgh* asl = model->asl;
+    double* ow = nullptr;
+    if (!fetch_objective_weight(fname, asl, &ow)) return 0;
 
     HostBlock<int> counts;
     HostBlock<int> positions;
@@ -195,7 +232,7 @@ extern "C" int sci_ampl_eval_sp_w(char* fname, unsigned long) {
         return values.data();
     };
     int nnz = 0;
-    if (!evaluate_sparse(fname, asl, v, take, &nnz)) return 0;
+    if (!evaluate_sparse(fname, asl, v, ow, take, &nnz)) return 0;
 
     hessian_row_counts(n_var, sputinfo->hcolstarts, counts.data());
     hessian_column_positions(nnz, sputinfo->hrownos, positions.data());
@@ -232,7 +269,7 @@ extern "C" int sci_ampl_eval_spst_w_rc(char* fname, unsigned long) {
         return values.data();
     };
     int nnz = 0;
-    if (!evaluate_sparse(fname, asl, v, take, &nnz)) return 0;
+    if (!evaluate_sparse(fname, asl, v, nullptr, take, &nnz)) return 0;
 
     hessian_coordinates(n_var, sputinfo->hcolstarts, sputinfo->hrownos, rows.data(),
                         cols.data());
@@ -247,10 +284,11 @@ extern "C" int sci_ampl_eval_spst_w_rc(char* fname, unsigned long) {
     return 0;
 }
 
-/* val = ampl_eval_spst_w_val(asl, v)
- * The values of W's structural entries, in the order of ampl_eval_spst_w_rc. */
+/* val = ampl_eval_spst_w_val(asl, v [, ow])
+ * The values of W's structural entries, in the order of ampl_eval_spst_w_rc;
+ * ow as ampl_evalw's. */
 extern "C" int sci_ampl_eval_spst_w_val(char* fname, unsigned long) {
-    if (Lhs != 1 || Rhs != 2) {
+    if (Lhs != 1 || Rhs < 2 || Rhs > 3) {
         sciprint("%s usage: val = %s(asl, v)\n", fname, fname);
         return 0;
     }
@@ -258,11 +296,13 @@ extern "C" int sci_ampl_eval_spst_w_val(char* fname, unsigned long) {
     double* v = nullptr;
     if (!sparse_prologue(fname, &model, &v)) return 0;
     ASL_pfgh* asl = model->asl;
+    double* ow = nullptr;
+    if (!fetch_objective_weight(fname, asl, &ow)) return 0;
 
     HostBlock<real> values;
     auto take = [&](int nnz) -> real* { return values.take(nnz, __LINE__) ? values.data() : nullptr; };
     int nnz = 0;
-    if (!evaluate_sparse(fname, asl, v, take, &nnz)) return 0;
+    if (!evaluate_sparse(fname, asl, v, ow, take, &nnz)) return 0;
 
     SciErr err = createMatrixOfDouble(pvApiCtx, Rhs + 1, nnz, 1, values.data());
     if (err.iErr) {

@@ -35,11 +35,31 @@ bool solution_file_can_be_written(const char* fname, ASL_pfgh* asl) {
     return true;
 }
 
+// The optional fifth input: AMPL's solve_result_num, one whole number from 0
+// to 599 (0-99 solved, 100-199 solved?, 200-299 infeasible, 300-399
+// unbounded, 400-499 limit, 500-599 failure). -1 when absent: ASL then writes
+// no status, as without the input. false: reported.
+bool fetch_solve_result(const char* fname, int* code) {
+    *code = -1;
+    if (Rhs < 5) return true;
+    double* data = nullptr;
+    long long count = 0;
+    if (!fetch_reals(5, &data, &count)) return false;
+    if (count != 1 || !(data[0] >= 0 && data[0] <= 599) || data[0] != static_cast<int>(data[0])) {
+        Scierror(999, "%s: the solve_result_num parameter must be one whole number from 0 to 599\n",
+                 fname);
+        return false;
+    }
+    *code = static_cast<int>(data[0]);
+    return true;
+}
+
 }  // namespace
 
-/* ampl_write_sol(asl, 'solution message', x, v)
+/* ampl_write_sol(asl, 'solution message', x, v [, solve_result_num])
  * Writes the solution file of the model: the message (first element of a
- * string matrix), the primal values x and the dual values v. */
+ * string matrix), the primal values x, the dual values v and, if given,
+ * AMPL's solve status. */
 extern "C" int sci_ampl_write_sol(char* fname, unsigned long) {
     ModelHandle* model = nullptr;
     if (!resolve_handle(fname, &model)) return 0;
@@ -55,7 +75,7 @@ extern "C" int sci_ampl_write_sol(char* fname, unsigned long) {
         printError(&err, 0);
         return 0;
     }
-    if (type != sci_strings || Rhs != 4) {
+    if (type != sci_strings || (Rhs != 4 && Rhs != 5)) {
         sciprint("%s usage: %s(asl, 'solution message', x, v)\n", fname, fname);
         return 0;
     }
@@ -65,12 +85,26 @@ extern "C" int sci_ampl_write_sol(char* fname, unsigned long) {
     double* v = nullptr;
     if (!fetch_reals_at_least(fname, 3, "x", n_var, &x)) return 0;
     if (!fetch_reals_at_least(fname, 4, "v", n_con, &v)) return 0;
+    int solve_result = -1;
+    if (!fetch_solve_result(fname, &solve_result)) return 0;
     if (!solution_file_can_be_written(fname, asl)) return 0;
 
     // Guarded all the same: should the file vanish in between, ASL's exit
     // comes back here.
+    // write_sol puts the status on its "objno" line only when the model's
+    // flags ask for output suffixes (flag 1 of the header): both are set for
+    // this write and are the model's again afterwards.
     const char* text = message.count() > 0 ? message.first() : "";
+    const int saved_code = solve_result_num;
+    const int saved_flags = asl->i.flags;
+    if (solve_result >= 0) {
+        solve_result_num = solve_result;
+        asl->i.flags |= 1;
+    }
     auto write = [&] { write_sol(text, x, v, nullptr); };
-    if (!run_guarded(asl, write)) sciprint("%s: can't write the solution file\n", fname);
+    const bool written = run_guarded(asl, write);
+    solve_result_num = saved_code;
+    asl->i.flags = saved_flags;
+    if (!written) sciprint("%s: can't write the solution file\n", fname);
     return 0;
 }

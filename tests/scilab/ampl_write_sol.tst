@@ -52,7 +52,7 @@ deletefile(hs100 + ".sol");
 usage = "ampl_write_sol usage: ampl_write_sol(asl, ''solution message'', x, v)";
 assert_console("ampl_write_sol(asl, 1, x1, v1)", usage);
 assert_console("ampl_write_sol(asl, ""m"", x1)", usage);
-assert_console("ampl_write_sol(asl, ""m"", x1, v1, v1)", usage);
+assert_console("ampl_write_sol(asl, ""m"", x1, v1, 0, v1)", usage);
 assert_checkfalse(isfile(hs100 + ".sol"));
 // x or v shorter than the model: refused before anything is read.
 assert_console("ampl_write_sol(asl, ""m"", x1(1:n-1), v1)", ..

@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // The evaluators and the solution writer, each with inputs that succeed.
-enum class Args { point, multipliers, solution, product };
+enum class Args { point, multipliers, weighted, solution, solution_status, product };
 
 struct EvalCase {
     const char* function;
@@ -108,7 +108,8 @@ TEST_P(EvaluatorFaultTest, FailsCleanlyAtEveryHostCallAndAllocation) {
     const EvalCase& e = GetParam();
     // ampl_write_sol writes beside the problem file: load a copy in scratch.
     std::string name = model_path(e.model);
-    if (e.args == Args::solution) {
+    const bool writes = e.args == Args::solution || e.args == Args::solution_status;
+    if (writes) {
         const std::string copy = "sol_" + std::filesystem::path(name).filename().string();
         write_scratch_file(copy + ".nl", read_file(name + ".nl"));
         name = scratch_dir() + "/" + copy;
@@ -130,7 +131,13 @@ TEST_P(EvaluatorFaultTest, FailsCleanlyAtEveryHostCallAndAllocation) {
     switch (e.args) {
     case Args::point: in = {model.pointer(), x}; break;
     case Args::multipliers: in = {model.pointer(), v}; break;
+    case Args::weighted:
+        in = {model.pointer(), v, Value::column(std::vector<double>(static_cast<std::size_t>(n_obj), 2.5))};
+        break;
     case Args::solution: in = {model.pointer(), Value::string("fault test"), x, v}; break;
+    case Args::solution_status:
+        in = {model.pointer(), Value::string("fault test"), x, v, Value::scalar(403)};
+        break;
     case Args::product:
         in = {model.pointer(), Value::column(std::vector<double>(static_cast<std::size_t>(n_var), 1.0)),
               Value::column(std::vector<double>(static_cast<std::size_t>(n_obj), 1.0)), v};
@@ -141,10 +148,10 @@ TEST_P(EvaluatorFaultTest, FailsCleanlyAtEveryHostCallAndAllocation) {
                           : host().call(e.function, in, e.lhs);
     };
     const CallResult expected = attempt();
-    ASSERT_EQ(static_cast<int>(expected.outputs.size()), e.args == Args::solution ? 0 : e.lhs)
+    ASSERT_EQ(static_cast<int>(expected.outputs.size()), writes ? 0 : e.lhs)
         << expected.text();
     EXPECT_TRUE(guard_target_clear(model.handle()));
-    EXPECT_EQ(std::filesystem::exists(solution), e.args == Args::solution);
+    EXPECT_EQ(std::filesystem::exists(solution), writes);
     std::filesystem::remove(solution);
 
     for (Fault fault : both_faults) {
@@ -156,7 +163,7 @@ TEST_P(EvaluatorFaultTest, FailsCleanlyAtEveryHostCallAndAllocation) {
         });
         EXPECT_EQ(last.outputs, expected.outputs);
         EXPECT_TRUE(guard_target_clear(model.handle()));
-        EXPECT_EQ(std::filesystem::exists(solution), e.args == Args::solution);
+        EXPECT_EQ(std::filesystem::exists(solution), writes);
         std::filesystem::remove(solution);
     }
 }
@@ -171,6 +178,10 @@ std::vector<EvalCase> evaluator_cases() {
         {"ampl_evalw", false, Args::multipliers, 1, ""},
         {"ampl_eval_sp_w", false, Args::multipliers, 1, ""},
         {"ampl_write_sol", false, Args::solution, 1, ""},
+        {"ampl_write_sol", false, Args::solution_status, 1, ""},
+        {"ampl_evalw", false, Args::weighted, 1, ""},
+        {"ampl_eval_sp_w", false, Args::weighted, 1, ""},
+        {"ampl_eval_spst_w_val", true, Args::weighted, 1, ""},
         {"ampl_eval_hvcomp", true, Args::product, 1, ""},
         {"ampl_eval_spst_w_rc", true, Args::multipliers, 2, ""},
         {"ampl_eval_spst_w_val", true, Args::multipliers, 1, ""},
@@ -187,6 +198,8 @@ std::vector<EvalCase> evaluator_cases() {
 INSTANTIATE_TEST_SUITE_P(Evaluators, EvaluatorFaultTest, ::testing::ValuesIn(evaluator_cases()),
                          [](const ::testing::TestParamInfo<EvalCase>& info) {
                              std::string name = std::string(info.param.function) + "_" + info.param.model;
+                             if (info.param.args == Args::weighted) name += "_weighted";
+                             if (info.param.args == Args::solution_status) name += "_status";
                              for (char& c : name)
                                  if (c == '/') c = '_';
                              return name;

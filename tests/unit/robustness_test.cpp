@@ -217,17 +217,27 @@ const std::vector<Function>& functions() {
         {"ampl_eval_sp_g", false, 2, {Slot::handle, Slot::reals}},
         {"ampl_eval_spst_g_rc", false, 2, {Slot::handle, Slot::reals}},
         {"ampl_eval_spst_g_val", false, 1, {Slot::handle, Slot::reals}},
-        {"ampl_evalw", false, 1, {Slot::handle, Slot::reals}},
-        {"ampl_eval_sp_w", false, 1, {Slot::handle, Slot::reals}},
-        {"ampl_write_sol", false, 1, {Slot::handle, Slot::text, Slot::reals, Slot::reals}},
+        {"ampl_evalw", false, 1, {Slot::handle, Slot::reals, Slot::reals}},
+        {"ampl_eval_sp_w", false, 1, {Slot::handle, Slot::reals, Slot::reals}},
+        {"ampl_write_sol", false, 1, {Slot::handle, Slot::text, Slot::reals, Slot::reals, Slot::reals}},
         {"ampl_get_compl", false, 1, {Slot::handle}},
         {"ampl_get_type", false, 1, {Slot::handle}},
         {"ampl_get_size", false, 1, {Slot::handle}},
         {"ampl_eval_hvcomp", true, 1, {Slot::handle, Slot::reals, Slot::reals, Slot::reals}},
         {"ampl_eval_spst_w_rc", true, 2, {Slot::handle, Slot::reals}},
-        {"ampl_eval_spst_w_val", true, 1, {Slot::handle, Slot::reals}},
+        {"ampl_eval_spst_w_val", true, 1, {Slot::handle, Slot::reals, Slot::reals}},
     };
     return all;
+}
+
+// The inputs a function cannot do without; those after are optional.
+std::size_t required_inputs(const Function& f) {
+    const std::string name = f.name;
+    if (name == "ampl_write_sol") return 4;
+    if (name == "ampl_eval_hvcomp" || name == "ampl_evalw" || name == "ampl_eval_sp_w" ||
+        name == "ampl_eval_spst_w_val")
+        return 2;
+    return f.slots.size();
 }
 
 CallResult call(const Function& f, const std::vector<Value>& inputs, int lhs) {
@@ -260,9 +270,10 @@ protected:
         const Value x = Value::column({1.5, 2, 3});
         const Value v = Value::column({1, 2});
         if (name == "ampl_init") return {Value::string(stub_)};
-        if (name == "ampl_write_sol") return {asl, Value::string("done"), x, v};
+        if (name == "ampl_write_sol") return {asl, Value::string("done"), x, v, Value::scalar(0)};
         if (name == "ampl_eval_hvcomp") return {asl, Value::column({1, 0, 1}), Value::column({1}), v};
         if (f.slots.size() == 1) return {asl};
+        if (f.slots.size() == 3) return {asl, v, Value::column({2.5})};  // the objective weight
         const bool multipliers = name == "ampl_evalw" || name == "ampl_eval_sp_w" ||
                                  name == "ampl_eval_spst_w_rc" || name == "ampl_eval_spst_w_val";
         return {asl, multipliers ? v : x};
@@ -341,7 +352,11 @@ TEST_F(ArgumentTest, EveryWrongTypeOrSizeInEverySlotIsRefusedCleanly) {
                 const std::string name = f.name;
                 // A single element is a whole objective weight for hvcomp's OW;
                 // a non-string message is refused, an empty one is not.
-                if (name == "ampl_eval_hvcomp" && k == 2 && std::string(w.what) == "a single element")
+                if (k == 2 && std::string(w.what) == "a single element" &&
+                    required_inputs(f) == 2)
+                    continue;
+                // One element is a whole solve status too.
+                if (name == "ampl_write_sol" && k == 4 && std::string(w.what) == "a single element")
                     continue;
                 if (name == "ampl_write_sol" && k == 1 && std::string(w.what) == "an empty string matrix")
                     continue;
@@ -359,8 +374,8 @@ TEST_F(ArgumentTest, EveryWrongInputCountIsRefusedCleanly) {
         const std::vector<Value> good = good_inputs(f);
         std::vector<std::vector<Value>> counts = {{}};
         for (std::size_t n = 1; n < good.size(); ++n) {
-            // hvcomp takes 2 to 4 inputs.
-            if (std::string(f.name) == "ampl_eval_hvcomp" && n >= 2) continue;
+            // Fewer inputs than the slots are fine down to the required ones.
+            if (n >= required_inputs(f)) continue;
             counts.emplace_back(good.begin(), good.begin() + static_cast<long>(n));
         }
         std::vector<Value> more = good;

@@ -164,7 +164,7 @@ struct UsageCase {
 
 const UsageCase usage_cases[] = {
     {"ampl_evalw", 1, 1, "ampl_evalw usage: W = ampl_evalw(asl, v)\n"},
-    {"ampl_evalw", 3, 1, "ampl_evalw usage: W = ampl_evalw(asl, v)\n"},
+    {"ampl_evalw", 4, 1, "ampl_evalw usage: W = ampl_evalw(asl, v)\n"},
     {"ampl_evalw", 2, 2, "ampl_evalw usage: W = ampl_evalw(asl, v)\n"},
     // Its text ends without a newline.
     {"ampl_eval_hvcomp", 0, 1, "ampl_eval_hvcomp usage: [hv] = ampl_eval_hvcomp(asl,p[,OW[,Y]])"},
@@ -172,11 +172,13 @@ const UsageCase usage_cases[] = {
     {"ampl_eval_hvcomp", 5, 1, "ampl_eval_hvcomp usage: [hv] = ampl_eval_hvcomp(asl,p[,OW[,Y]])"},
     {"ampl_eval_sp_w", 1, 1, "ampl_eval_sp_w usage: spW = ampl_eval_sp_w(asl, v)\n"},
     {"ampl_eval_sp_w", 2, 2, "ampl_eval_sp_w usage: spW = ampl_eval_sp_w(asl, v)\n"},
+    {"ampl_eval_sp_w", 4, 1, "ampl_eval_sp_w usage: spW = ampl_eval_sp_w(asl, v)\n"},
     {"ampl_eval_spst_w_rc", 1, 2, "ampl_eval_spst_w_rc usage: [irow,jcol] = ampl_eval_spst_w_rc(asl, v)\n"},
     {"ampl_eval_spst_w_rc", 3, 1, "ampl_eval_spst_w_rc usage: [irow,jcol] = ampl_eval_spst_w_rc(asl, v)\n"},
     {"ampl_eval_spst_w_rc", 2, 3, "ampl_eval_spst_w_rc usage: [irow,jcol] = ampl_eval_spst_w_rc(asl, v)\n"},
     {"ampl_eval_spst_w_val", 0, 1, "ampl_eval_spst_w_val usage: val = ampl_eval_spst_w_val(asl, v)\n"},
     {"ampl_eval_spst_w_val", 2, 2, "ampl_eval_spst_w_val usage: val = ampl_eval_spst_w_val(asl, v)\n"},
+    {"ampl_eval_spst_w_val", 4, 1, "ampl_eval_spst_w_val usage: val = ampl_eval_spst_w_val(asl, v)\n"},
 };
 
 TEST_F(HessianGatewayTest, WrongCountsPrintTheUsageBeforeReadingAnything) {
