@@ -1,8 +1,9 @@
 // ASL ends the process (through mainexit_ASL) on errors it does not return:
-// a damaged header, an objective index out of range, and more. Inside the
-// Scilab session that would lose the user's work, so the gateway defines
-// mainexit_ASL itself: while a guarded ASL call runs, an exit jumps back to
-// the guard instead. Private to the gateway sources; include after the ASL
+// a damaged header, an objective index out of range, a refused malloc, and
+// more. Inside the Scilab session that would lose the user's work, so the
+// gateway defines mainexit_ASL itself and runs every ASL call inside a guard
+// frame: an exit, like an evaluation error through err_jmp1, jumps back to
+// the innermost frame. Private to the gateway sources; include after the ASL
 // headers.
 #ifndef NLGATE_ASL_EXIT_HPP
 #define NLGATE_ASL_EXIT_HPP
@@ -11,10 +12,58 @@
 
 namespace nlgate {
 
-// Where mainexit_ASL jumps; null outside guarded calls.
-extern Jmp_buf* volatile asl_exit_target;
+// Why the latest guarded call did not finish.
+enum class GuardEnd {
+    finished,       // the body returned
+    asl_error,      // ASL reported an error and jumped (evaluation, damaged input)
+    out_of_memory,  // ASL's malloc was refused: the record is marked broken
+    broken_model,   // refused at once: an earlier call ran out of memory
+};
 
-// Closes the files that ASL opened during the current call and did not close,
+// The state of one guarded call: the jump target that err_jmp1 and
+// mainexit_ASL aim at, what it replaced, and the files and memory ASL took
+// meanwhile. Frames nest; enter() and leave() keep them in order, and the
+// destructor leaves a frame still entered (an exception out of the body).
+class GuardFrame {
+public:
+    explicit GuardFrame(ASL* asl);
+    ~GuardFrame();
+    GuardFrame(const GuardFrame&) = delete;
+    GuardFrame& operator=(const GuardFrame&) = delete;
+
+    Jmp_buf& target() { return target_; }
+    // Makes this frame the target of ASL's exits and of the record's err_jmp1.
+    void enter();
+    // Undoes enter(): the previous target is back.
+    void leave();
+    // After a jump: closes the files ASL opened inside the frame, mends the
+    // record's memory list and its per-point state, and leaves the frame.
+    GuardEnd recover();
+
+    ASL* asl() const { return asl_; }
+
+private:
+    friend void note_allocation(bool refused);
+
+    Jmp_buf target_;
+    ASL* asl_;
+    Jmp_buf* outer_err_jmp1_ = nullptr;
+    GuardFrame* outer_ = nullptr;
+    unsigned long first_file_ = 0;  // serial of the first file opened in the frame
+    void** mbnext_seen_ = nullptr;  // the record's Mbnext at ASL's latest malloc
+    bool memory_refused_ = false;
+    bool entered_ = false;
+};
+
+// A record that ran out of memory inside ASL: its caches may be half built,
+// so nothing evaluates on it again; ASL_free still releases it.
+bool record_broken(const ASL* asl);
+
+// How the latest guarded call ended.
+GuardEnd last_guard_end();
+void set_last_guard_end(GuardEnd end);
+
+// Closes the files that ASL opened since begin_file_record and did not close,
 // which happens when it leaves a reader by a jump or a refusal. Call before
 // the call ends.
 void close_files_asl_left_open();

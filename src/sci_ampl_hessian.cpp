@@ -5,6 +5,7 @@
 // sparse description (ampl_eval_sp_w, ampl_eval_spst_w_rc, ampl_eval_spst_w_val).
 //
 // Host headers come before ASL's: ASL defines `real` and other short macros.
+#include <algorithm>
 #include <type_traits>
 
 #include "gateway.h"
@@ -62,6 +63,11 @@ bool fetch_objective_weight(const char* fname, ASL_pfgh* asl, double** ow) {
 // it to part of that objective only (its groups). false: reported, no outputs.
 template <class Take>
 bool evaluate_sparse(const char* fname, ASL_pfgh* asl, real* v, real* ow, Take& take, int* nnz) {
+    PointToSettle point;
+    if (!point.take(asl, __LINE__)) {
+        report_out_of_memory(fname);
+        return false;
+    }
     EvalLabel label;
     bool refused = false;
     const bool weighted = ow != nullptr && ow[0] != 1;
@@ -76,6 +82,7 @@ bool evaluate_sparse(const char* fname, ASL_pfgh* asl, real* v, real* ow, Take& 
             return;
         }
         label.name = "W";
+        point.settle(asl);
         real* y = with_multipliers ? v : nullptr;
         if (!weighted) {
             sphes(values, 0, nullptr, y);
@@ -131,11 +138,19 @@ extern "C" int sci_ampl_evalw(char* fname, unsigned long) {
         report_out_of_memory(fname);
         return 0;
     }
-    // fullhes writes all n_var^2 elements, so W is not cleared first.
-    EvalLabel label;
+    PointToSettle point;
+    if (!point.take(asl, __LINE__)) {
+        report_out_of_memory(fname);
+        return 0;
+    }
+    // fullhes writes the block of the nonlinear variables only: the rows and
+    // columns of linear variables would keep what the block held before.
     real* const w_data = w.data();
+    std::fill(w_data, w_data + elements, 0.0);
+    EvalLabel label;
     auto body = [&] {
         label.name = "W";
+        point.settle(asl);
         fullhes(w_data, n_var, 0, ow, v);
     };
     if (!run_guarded(asl, body)) {
@@ -186,12 +201,20 @@ extern "C" int sci_ampl_eval_hvcomp(char* fname, unsigned long) {
         }
     }
 
+    PointToSettle point;
+    if (!point.take(asl, __LINE__)) {
+        report_out_of_memory(fname);
+        return 0;
+    }
     EvalLabel label;  // stays "i": hvcomp is the only evaluation
     SciErr err = {};
     double* hv = nullptr;
     auto body = [&] {
         err = allocMatrixOfDouble(pvApiCtx, Rhs + 1, n_var, 1, &hv);
         if (err.iErr) return;
+        // ASL may set only the entries of the nonlinear variables.
+        std::fill(hv, hv + n_var, 0.0);
+        point.settle(asl);
         hvcomp(hv, p, 0, ow, y);
     };
     if (!run_guarded(asl, body)) {
