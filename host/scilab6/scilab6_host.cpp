@@ -22,6 +22,7 @@ extern "C" {
 #include "gateway.h"
 #include "host_ops.h"
 #include "sparse_layout.hpp"
+#include "text_cut.hpp"
 
 #include <algorithm>
 #include <array>
@@ -32,6 +33,9 @@ extern "C" {
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <exception>
+#include <new>
+#include <string>
 #include <utility>
 
 #define NLHOST_EXPORT __attribute__((visibility("default")))
@@ -77,10 +81,13 @@ constexpr std::size_t print_piece = 2048;
 
 void print_text(const char* text, std::size_t length) {
     while (length > 0) {
-        std::size_t n = std::min(length, print_piece);
-        // Never cut a UTF-8 sequence: back up to the start of a character.
-        while (n < length && n > 1 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-        sciprint("%.*s", static_cast<int>(n), text);
+        std::size_t n = nlhost::utf8_prefix(text, length, print_piece);
+        if (n == 0) n = std::min(length, print_piece);  // not UTF-8: as it comes
+        try {
+            sciprint("%.*s", static_cast<int>(n), text);
+        } catch (...) {  // Scilab's console writer is C++ inside
+            return;
+        }
         text += n;
         length -= n;
     }
@@ -131,6 +138,31 @@ SciErr refused(int code, const char* format, ...) {
     return err;
 }
 
+// Scilab's API is C++ inside and throws (std::bad_alloc under a memory
+// limit, its own errors). No exception may reach nlgate or unwind through it
+// back into the interpreter: every call into Scilab goes through fenced(),
+// which turns one into a host error record like any other failed call.
+SciErr caught_exception(const char* operation) noexcept {
+    try {
+        throw;
+    } catch (const std::bad_alloc&) {
+        return refused(API_ERROR_NO_MORE_MEMORY, "%s: Can not allocate memory", operation);
+    } catch (const std::exception& e) {
+        return refused(API_ERROR_INVALID_TYPE, "%s: %s", operation, e.what());
+    } catch (...) {
+        return refused(API_ERROR_INVALID_TYPE, "%s: Scilab raised an exception", operation);
+    }
+}
+
+template <class Call>
+SciErr fenced(const char* operation, Call call) noexcept {
+    try {
+        return call();
+    } catch (...) {
+        return caught_exception(operation);
+    }
+}
+
 // Scilab 6's context behind ctx; null outside a call (then nothing may reach
 // Scilab's API, which would dereference it).
 void* scilab_of(void* ctx) { return ctx ? static_cast<Scilab6Context*>(ctx)->scilab : nullptr; }
@@ -170,6 +202,74 @@ long long element_count(int rows, int cols) {
     return rows > 0 && cols > 0 ? static_cast<long long>(rows) * cols : 0;
 }
 
+// Scilab copies an error text into a buffer of bsiz bytes; a longer one is
+// cut at a character boundary below that.
+constexpr std::size_t error_text_max = bsiz - 2;
+
+void raise_error(int number, const char* text, std::size_t length) {
+    const std::size_t n = nlhost::utf8_prefix(text, length, error_text_max);
+    try {
+        Scierror(number, "%.*s", static_cast<int>(n), text);
+    } catch (...) {  // the error is lost, the session is not
+    }
+}
+
+// What the gateway reports on the console during a call whose outputs the
+// caller takes (`[f,c] = ampl_evalf(...)`). A Scilab 5 gateway ends a failed
+// call by printing its reason and naming no output; Scilab 6 would then
+// raise only "Wrong number of output argument(s)". So the console text of
+// such a call is held back: when the call names an output it is printed as
+// it came, and when it names none the text becomes the Scilab error (one
+// that lasterror() and catch see). A bare statement prints as it goes.
+class CallConsole {
+public:
+    void begin(bool hold) {
+        holding_ = hold;
+        raised_ = false;
+        held_.clear();
+    }
+    // false: not held, print it now.
+    bool hold(const char* text, std::size_t length) {
+        if (!holding_) return false;
+        try {
+            held_.append(text, length);
+            return true;
+        } catch (...) {  // no memory to hold it: out with it now
+            flush();
+            holding_ = false;
+            return false;
+        }
+    }
+    void note_error_raised() { raised_ = true; }
+    // Ends the call: the held text as an error when nothing else reports
+    // the failure, else on the console.
+    void end(bool outputs_named) {
+        const bool as_error = holding_ && !outputs_named && !raised_ && !held_.empty();
+        holding_ = false;
+        if (as_error) {
+            raise_error(999, held_.c_str(), held_.size());
+        } else {
+            flush();
+        }
+        held_.clear();
+    }
+
+private:
+    void flush() {
+        const bool was = holding_;
+        holding_ = false;
+        print_text(held_.data(), held_.size());
+        held_.clear();
+        holding_ = was;
+    }
+
+    bool holding_ = false;
+    bool raised_ = false;
+    std::string held_;
+};
+
+CallConsole call_console;
+
 // One Scilab call of a registered name: Scilab 5's globals in, nlgate's
 // LhsVar out. fin selects a gateway table row; `direct` is a gateway function
 // without a row, called the same way but not through nlgate_.
@@ -179,29 +279,46 @@ int call_gateway(char* fname, void* scilab, int fin, NlhostGatewayFunction direc
     nlhost_com.fin = fin;
     nlhost_com.rhs = *getNbInputArgument(scilab);
     // Scilab 6 counts 0 outputs for a bare statement `f(x)`; Scilab 5 counted 1.
-    nlhost_com.lhs = std::max(1, *getNbOutputArgument(scilab));
+    const int taken = *getNbOutputArgument(scilab);
+    nlhost_com.lhs = std::max(1, taken);
     std::fill(std::begin(nlhost_intersci.lhsvar), std::end(nlhost_intersci.lhsvar), 0);
     created_outputs = 0;
+    call_console.begin(taken > 0);
 
-    if (direct != nullptr) {
-        if (nlhost_com.rhs < 0) nlhost_com.rhs = 0;
-        nlhost_sci_gateway(fname, direct);
-    } else {
-        nlgate_();
-    }
-
-    const int outputs = std::min(nlhost_com.lhs, NLHOST_MAX_LHS);
-    for (int k = 1; k <= outputs; ++k) {
-        const int position = nlhost_intersci.lhsvar[k - 1];
-        if (position == 0) break;
-        if (!was_created(position)) {
-            Scierror(999, "%s: output %d names position %d, where nothing was created\n", fname, k,
-                     position);
-            break;
+    try {
+        if (direct != nullptr) {
+            if (nlhost_com.rhs < 0) nlhost_com.rhs = 0;
+            nlhost_sci_gateway(fname, direct);
+        } else {
+            nlgate_();
         }
-        AssignOutputVariable(scilab, k) = position;
+    } catch (...) {  // nlgate lets none out; should one come all the same
+        std::fill(std::begin(nlhost_intersci.lhsvar), std::end(nlhost_intersci.lhsvar), 0);
+        SciErr err = caught_exception(fname);
+        nlhost_printError(&err, 0);
     }
-    returnArguments(scilab);
+
+    bool named = false;
+    try {
+        const int outputs = std::min(nlhost_com.lhs, NLHOST_MAX_LHS);
+        for (int k = 1; k <= outputs; ++k) {
+            const int position = nlhost_intersci.lhsvar[k - 1];
+            if (position == 0) break;
+            if (!was_created(position)) {
+                nlhost_Scierror(999, "%s: output %d names position %d, where nothing was created\n",
+                                fname, k, position);
+                break;
+            }
+            AssignOutputVariable(scilab, k) = position;
+            named = true;
+        }
+        call_console.end(named);
+        returnArguments(scilab);
+    } catch (...) {
+        call_console.end(named);
+        SciErr err = caught_exception("returnArguments");
+        nlhost_printError(&err, 0);
+    }
     context.scilab = nullptr;
     return 0;
 }
@@ -278,10 +395,16 @@ NLHOST_EXPORT int nlgate_scilab6(wchar_t* name) {
     if (name == nullptr) return 1;
     const OLDGW_FUNC gateway = gateway_named(name);
     if (gateway == nullptr) {
-        sciprint("nlgate_scilab6: no gateway function is named %ls\n", name);
+        nlhost_sciprint("nlgate_scilab6: no gateway function is named %ls\n", name);
         return 1;
     }
-    addCStackFunction(name, gateway, L"nlgate");
+    try {
+        addCStackFunction(name, gateway, L"nlgate");
+    } catch (...) {
+        SciErr err = caught_exception("addCStackFunction");
+        nlhost_printError(&err, 0);
+        return 1;
+    }
     return 0;
 }
 
@@ -299,33 +422,33 @@ NLHOST_EXPORT int nlhost_sci_gateway(char* fname, NlhostGatewayFunction function
 NLHOST_EXPORT SciErr nlhost_getVarAddressFromPosition(void* ctx, int position, int** address) {
     void* scilab = scilab_of(ctx);
     if (scilab == nullptr) return no_call("getVarAddressFromPosition");
-    return getVarAddressFromPosition(scilab, position, address);
+    return fenced("getVarAddressFromPosition", [&] { return getVarAddressFromPosition(scilab, position, address); });
 }
 
 NLHOST_EXPORT SciErr nlhost_getVarType(void* ctx, int* address, int* type) {
     void* scilab = scilab_of(ctx);
     if (scilab == nullptr) return no_call("getVarType");
-    return getVarType(scilab, address, type);
+    return fenced("getVarType", [&] { return getVarType(scilab, address, type); });
 }
 
 NLHOST_EXPORT SciErr nlhost_getMatrixOfString(void* ctx, int* address, int* rows, int* cols,
                                               int* lengths, char** strings) {
     void* scilab = scilab_of(ctx);
     if (scilab == nullptr) return no_call("getMatrixOfString");
-    return getMatrixOfString(scilab, address, rows, cols, lengths, strings);
+    return fenced("getMatrixOfString", [&] { return getMatrixOfString(scilab, address, rows, cols, lengths, strings); });
 }
 
 NLHOST_EXPORT SciErr nlhost_getMatrixOfDouble(void* ctx, int* address, int* rows, int* cols,
                                               double** data) {
     void* scilab = scilab_of(ctx);
     if (scilab == nullptr) return no_call("getMatrixOfDouble");
-    return getMatrixOfDouble(scilab, address, rows, cols, data);
+    return fenced("getMatrixOfDouble", [&] { return getMatrixOfDouble(scilab, address, rows, cols, data); });
 }
 
 NLHOST_EXPORT SciErr nlhost_getPointer(void* ctx, int* address, void** pointer) {
     void* scilab = scilab_of(ctx);
     if (scilab == nullptr) return no_call("getPointer");
-    return getPointer(scilab, address, pointer);
+    return fenced("getPointer", [&] { return getPointer(scilab, address, pointer); });
 }
 
 NLHOST_EXPORT SciErr nlhost_createPointer(void* ctx, int position, void* pointer) {
@@ -333,7 +456,7 @@ NLHOST_EXPORT SciErr nlhost_createPointer(void* ctx, int position, void* pointer
     if (scilab == nullptr) return no_call("createPointer");
     SciErr err = sciErrInit();
     if (!output_position(position, "createPointer", &err)) return err;
-    err = createPointer(scilab, position, pointer);
+    err = fenced("createPointer", [&] { return createPointer(scilab, position, pointer); });
     if (!err.iErr) note_created(position);
     return err;
 }
@@ -347,7 +470,7 @@ NLHOST_EXPORT SciErr nlhost_createMatrixOfDouble(void* ctx, int position, int ro
     if (data == nullptr && element_count(rows, cols) > 0)
         return refused(API_ERROR_CREATE_DOUBLE, "createMatrixOfDouble: no data for %d x %d", rows,
                        cols);
-    err = createMatrixOfDouble(scilab, position, rows, cols, data);
+    err = fenced("createMatrixOfDouble", [&] { return createMatrixOfDouble(scilab, position, rows, cols, data); });
     if (!err.iErr) note_created(position);
     return err;
 }
@@ -358,7 +481,7 @@ NLHOST_EXPORT SciErr nlhost_allocMatrixOfDouble(void* ctx, int position, int row
     if (scilab == nullptr) return no_call("allocMatrixOfDouble");
     SciErr err = sciErrInit();
     if (!output_position(position, "allocMatrixOfDouble", &err)) return err;
-    err = allocMatrixOfDouble(scilab, position, rows, cols, data);
+    err = fenced("allocMatrixOfDouble", [&] { return allocMatrixOfDouble(scilab, position, rows, cols, data); });
     if (!err.iErr) note_created(position);
     return err;
 }
@@ -371,7 +494,7 @@ NLHOST_EXPORT SciErr nlhost_createMatrixOfString(void* ctx, int position, int ro
     if (!output_position(position, "createMatrixOfString", &err)) return err;
     if (!strings_present(static_cast<int>(element_count(rows, cols)), strings))
         return refused(API_ERROR_CREATE_STRING, "createMatrixOfString: a missing string");
-    err = createMatrixOfString(scilab, position, rows, cols, strings);
+    err = fenced("createMatrixOfString", [&] { return createMatrixOfString(scilab, position, rows, cols, strings); });
     if (!err.iErr) note_created(position);
     return err;
 }
@@ -387,8 +510,10 @@ NLHOST_EXPORT SciErr nlhost_createSparseMatrix(void* ctx, int position, int rows
             nlhost::sparse_layout_problem(rows, cols, nonzeros, row_counts, col_positions, values))
         return refused(API_ERROR_CREATE_SPARSE, "createSparseMatrix: bad layout of %d x %d with %d entries: %s",
                        rows, cols, nonzeros, problem);
-    err = createSparseMatrix(scilab, position, rows, cols, nonzeros, row_counts, col_positions,
-                             values);
+    err = fenced("createSparseMatrix", [&] {
+        return createSparseMatrix(scilab, position, rows, cols, nonzeros, row_counts,
+                                  col_positions, values);
+    });
     if (!err.iErr) note_created(position);
     return err;
 }
@@ -398,7 +523,7 @@ NLHOST_EXPORT SciErr nlhost_createMList(void* ctx, int position, int items, int*
     if (scilab == nullptr) return no_call("createMList");
     SciErr err = sciErrInit();
     if (!output_position(position, "createMList", &err)) return err;
-    err = createMList(scilab, position, items, list);
+    err = fenced("createMList", [&] { return createMList(scilab, position, items, list); });
     if (!err.iErr) note_created(position);
     return err;
 }
@@ -410,7 +535,7 @@ NLHOST_EXPORT SciErr nlhost_createMatrixOfStringInList(void* ctx, int position, 
     if (scilab == nullptr) return no_call("createMatrixOfStringInList");
     if (!strings_present(static_cast<int>(element_count(rows, cols)), strings))
         return refused(API_ERROR_CREATE_STRING_IN_LIST, "createMatrixOfStringInList: a missing string");
-    return createMatrixOfStringInList(scilab, position, list, item, rows, cols, strings);
+    return fenced("createMatrixOfStringInList", [&] { return createMatrixOfStringInList(scilab, position, list, item, rows, cols, strings); });
 }
 
 NLHOST_EXPORT SciErr nlhost_createMatrixOfDoubleInList(void* ctx, int position, int* list,
@@ -421,7 +546,7 @@ NLHOST_EXPORT SciErr nlhost_createMatrixOfDoubleInList(void* ctx, int position, 
     if (data == nullptr && element_count(rows, cols) > 0)
         return refused(API_ERROR_CREATE_DOUBLE_IN_LIST,
                        "createMatrixOfDoubleInList: no data for %d x %d", rows, cols);
-    return createMatrixOfDoubleInList(scilab, position, list, item, rows, cols, data);
+    return fenced("createMatrixOfDoubleInList", [&] { return createMatrixOfDoubleInList(scilab, position, list, item, rows, cols, data); });
 }
 
 NLHOST_EXPORT void nlhost_sciprint(const char* format, ...) {
@@ -429,7 +554,7 @@ NLHOST_EXPORT void nlhost_sciprint(const char* format, ...) {
     va_start(args, format);
     FormattedText text(format, args);
     va_end(args);
-    print_text(text.text(), text.length());
+    if (!call_console.hold(text.text(), text.length())) print_text(text.text(), text.length());
 }
 
 NLHOST_EXPORT int nlhost_Scierror(int number, const char* format, ...) {
@@ -437,7 +562,9 @@ NLHOST_EXPORT int nlhost_Scierror(int number, const char* format, ...) {
     va_start(args, format);
     FormattedText text(format, args);
     va_end(args);
-    return Scierror(number, "%s", text.text());
+    call_console.note_error_raised();
+    raise_error(number, text.text(), text.length());
+    return 0;
 }
 
 // Scilab 6's printError stays silent inside functions, try/catch and execstr;

@@ -34,9 +34,9 @@ assert_checkerror("hv = ampl_eval_hvcomp(asl, p, [])", ow_error, 999);
 assert_checkerror("hv = ampl_eval_hvcomp(asl, p, 1, ones(4, 1))", y_error, 999);
 assert_checkerror("hv = ampl_eval_hvcomp(asl, p, 1, ones(1, 2))", y_error, 999);
 usage = "ampl_eval_hvcomp usage: [hv] = ampl_eval_hvcomp(asl,p[,OW[,Y]])";
-assert_console("hv = ampl_eval_hvcomp(asl)", usage);
-assert_console("hv = ampl_eval_hvcomp(asl, p, 1, v, v)", usage);
-assert_console("hv = ampl_eval_hvcomp(asl, ones(7, 1))", "ampl_eval_hvcomp: p needs 8 elements, it has 7");
+assert_reason("hv = ampl_eval_hvcomp(asl)", usage);
+assert_reason("hv = ampl_eval_hvcomp(asl, p, 1, v, v)", usage);
+assert_reason("hv = ampl_eval_hvcomp(asl, ones(7, 1))", "ampl_eval_hvcomp: p needs 8 elements, it has 7");
 // More elements than n_var: the leading ones.
 assert_checkequal(ampl_eval_hvcomp(asl, [p; 5]), ampl_eval_hvcomp(asl, p));
 ampl_free(asl);
@@ -55,9 +55,7 @@ ampl_free(asl);
 // A failed evaluation is labelled "i"; the model evaluates again.
 [asl, x, bl, bu, v, cl, cu] = ampl_init(nlgate_fixtures + "/evalfail");
 [f, c] = ampl_evalf(asl, [1; 0]);
-[lines, message] = console_of("hv = ampl_eval_hvcomp(asl, [1; 1], 1, 1)");
-assert_checkequal(lines, "ampl_eval_hvcomp: trouble evaluating i");
-assert_checktrue(message <> "");
+assert_reason("hv = ampl_eval_hvcomp(asl, [1; 1], 1, 1)", "ampl_eval_hvcomp: trouble evaluating i");
 [f, c] = ampl_evalf(asl, [1; 1]);
 assert_checkalmostequal(ampl_eval_hvcomp(asl, [1; 1], 1, 1), [1; 1.75], 1e-14);
 ampl_free(asl);

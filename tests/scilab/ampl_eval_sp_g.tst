@@ -41,13 +41,13 @@ end
 assert_checkequal(full(spJac), [3 0; 0 8; 4 2]);
 [ij, values] = spget(spJac);
 assert_checkequal(ij, [1 1; 2 2; 3 1; 3 2]);
-assert_console("[g, S] = ampl_eval_sp_g(asl)", ..
+assert_reason("[g, S] = ampl_eval_sp_g(asl)", ..
     "ampl_eval_sp_g usage: [g,spJac] = ampl_eval_sp_g(asl,x)");
-assert_console("[g, S] = ampl_eval_sp_g(asl, x, x)", ..
+assert_reason("[g, S] = ampl_eval_sp_g(asl, x, x)", ..
     "ampl_eval_sp_g usage: [g,spJac] = ampl_eval_sp_g(asl,x)");
-assert_console("[g, S] = ampl_eval_sp_g(asl, 1)", "ampl_eval_sp_g: x needs 3 elements, it has 1");
+assert_reason("[g, S] = ampl_eval_sp_g(asl, 1)", "ampl_eval_sp_g: x needs 3 elements, it has 1");
 ampl_free(asl);
-assert_console("[g, S] = ampl_eval_sp_g(asl, x)", ..
+assert_reason("[g, S] = ampl_eval_sp_g(asl, x)", ..
     "ampl_eval_sp_g: the handle is not a live model: freed, or not made by ampl_init");
 
 // d(x0 x1)/dx0 = x1 = 0 at the start: handed over as an entry holding 0,
@@ -77,9 +77,7 @@ ampl_free(asl);
 [asl, x, bl, bu, v, cl, cu] = ampl_init(nlgate_fixtures + "/evalfail");
 trouble = ["[0; 1]", "g"; "[1; 0]", "J"];
 for k = 1:size(trouble, 1)
-    [lines, message] = console_of("[g, S] = ampl_eval_sp_g(asl, " + trouble(k, 1) + ")");
-    assert_checkequal(lines, "ampl_eval_sp_g: trouble evaluating " + trouble(k, 2));
-    assert_checktrue(message <> "");
+    assert_reason("[g, S] = ampl_eval_sp_g(asl, " + trouble(k, 1) + ")", "ampl_eval_sp_g: trouble evaluating " + trouble(k, 2));
     [g, spJac] = ampl_eval_sp_g(asl, [1; 1]);
     assert_checkequal(list(g, full(spJac)), list([1; -2], [2; 0.5]));
 end

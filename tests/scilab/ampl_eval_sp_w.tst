@@ -64,14 +64,14 @@ assert_checkequal(irow, [1; 2; 1; 2]);
 ampl_free(asl);
 
 [asl, x, bl, bu, v, cl, cu] = ampl_init(nlgate_models + "/hs100");
-assert_console("spW = ampl_eval_sp_w(asl)", "ampl_eval_sp_w usage: spW = ampl_eval_sp_w(asl, v)");
-assert_console("[a, b] = ampl_eval_sp_w(asl, v)", "ampl_eval_sp_w usage: spW = ampl_eval_sp_w(asl, v)");
-assert_console("[a, b, c] = ampl_eval_spst_w_rc(asl, v)", ..
+assert_reason("spW = ampl_eval_sp_w(asl)", "ampl_eval_sp_w usage: spW = ampl_eval_sp_w(asl, v)");
+assert_reason("[a, b] = ampl_eval_sp_w(asl, v)", "ampl_eval_sp_w usage: spW = ampl_eval_sp_w(asl, v)");
+assert_reason("[a, b, c] = ampl_eval_spst_w_rc(asl, v)", ..
     "ampl_eval_spst_w_rc usage: [irow,jcol] = ampl_eval_spst_w_rc(asl, v)");
-assert_console("[a, b] = ampl_eval_spst_w_val(asl, v)", ..
+assert_reason("[a, b] = ampl_eval_spst_w_val(asl, v)", ..
     "ampl_eval_spst_w_val usage: val = ampl_eval_spst_w_val(asl, v)");
 for name = ["ampl_eval_sp_w", "ampl_eval_spst_w_rc", "ampl_eval_spst_w_val"]
-    assert_console("a = " + name + "(asl, [1 2])", name + ": v needs 3 elements, it has 2");
+    assert_reason("a = " + name + "(asl, [1 2])", name + ": v needs 3 elements, it has 2");
 end
 ampl_free(asl);
 
@@ -80,9 +80,7 @@ ampl_free(asl);
 [asl, x, bl, bu, v, cl, cu] = ampl_init(nlgate_fixtures + "/evalfail");
 for name = ["ampl_eval_sp_w", "ampl_eval_spst_w_rc", "ampl_eval_spst_w_val"]
     [f, c] = ampl_evalf(asl, [1; 0]);
-    [lines, message] = console_of("a = " + name + "(asl, 1)");
-    assert_checkequal(lines, name + ": trouble evaluating W");
-    assert_checktrue(message <> "");
+    assert_reason("a = " + name + "(asl, 1)", name + ": trouble evaluating W");
     [f, c] = ampl_evalf(asl, [1; 1]);
     assert_checkalmostequal(full(ampl_eval_sp_w(asl, 1)), [1 0; 0 1.75], 1e-14);
 end

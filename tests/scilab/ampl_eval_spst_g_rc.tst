@@ -46,14 +46,14 @@ assert_checkequal([irow jcol], [1 1; 2 2; 1 3; 2 3]);
 // One output: irow alone.
 irow = ampl_eval_spst_g_rc(asl, [5 6 7]);
 assert_checkequal(irow, [1; 2; 1; 2]);
-assert_console("[r, c] = ampl_eval_spst_g_rc(asl)", ..
+assert_reason("[r, c] = ampl_eval_spst_g_rc(asl)", ..
     "ampl_eval_spst_g_rc usage: [irow,jcol] = ampl_eval_spst_g_rc(asl,x)");
-assert_console("[r, c] = ampl_eval_spst_g_rc(asl, x, x)", ..
+assert_reason("[r, c] = ampl_eval_spst_g_rc(asl, x, x)", ..
     "ampl_eval_spst_g_rc usage: [irow,jcol] = ampl_eval_spst_g_rc(asl,x)");
-assert_console("[r, c] = ampl_eval_spst_g_rc(asl, [1; 2])", ..
+assert_reason("[r, c] = ampl_eval_spst_g_rc(asl, [1; 2])", ..
     "ampl_eval_spst_g_rc: x needs 3 elements, it has 2");
 ampl_free(asl);
-assert_console("[r, c] = ampl_eval_spst_g_rc(asl, x)", ..
+assert_reason("[r, c] = ampl_eval_spst_g_rc(asl, x)", ..
     "ampl_eval_spst_g_rc: the handle is not a live model: freed, or not made by ampl_init");
 
 // A structural entry holding 0 is listed.
@@ -64,9 +64,7 @@ ampl_free(asl);
 
 // The positions come with an evaluation of the Jacobian at x, which can fail.
 [asl, x, bl, bu, v, cl, cu] = ampl_init(nlgate_fixtures + "/evalfail");
-[lines, message] = console_of("[r, c] = ampl_eval_spst_g_rc(asl, [1; 0])");
-assert_checkequal(lines, "ampl_eval_spst_g_rc: trouble evaluating J");
-assert_checktrue(message <> "");
+assert_reason("[r, c] = ampl_eval_spst_g_rc(asl, [1; 0])", "ampl_eval_spst_g_rc: trouble evaluating J");
 [irow, jcol] = ampl_eval_spst_g_rc(asl, [1; 1]);
 assert_checkequal([irow jcol], [1 1; 1 2]);
 ampl_free(asl);

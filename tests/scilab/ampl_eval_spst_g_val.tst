@@ -29,14 +29,14 @@ end
 
 [asl, x, bl, bu, v, cl, cu] = ampl_init(nlgate_fixtures + "/jac3x2");
 assert_checkequal(ampl_eval_spst_g_val(asl, x), [3; 8; 4; 2]);
-assert_console("val = ampl_eval_spst_g_val(asl)", ..
+assert_reason("val = ampl_eval_spst_g_val(asl)", ..
     "ampl_eval_spst_g_val usage: val = ampl_eval_spst_g_val(asl,x)");
-assert_console("val = ampl_eval_spst_g_val(asl, x, x)", ..
+assert_reason("val = ampl_eval_spst_g_val(asl, x, x)", ..
     "ampl_eval_spst_g_val usage: val = ampl_eval_spst_g_val(asl,x)");
-assert_console("val = ampl_eval_spst_g_val(asl, [1 2])", ..
+assert_reason("val = ampl_eval_spst_g_val(asl, [1 2])", ..
     "ampl_eval_spst_g_val: x needs 3 elements, it has 2");
 ampl_free(asl);
-assert_console("val = ampl_eval_spst_g_val(asl, x)", ..
+assert_reason("val = ampl_eval_spst_g_val(asl, x)", ..
     "ampl_eval_spst_g_val: the handle is not a live model: freed, or not made by ampl_init");
 
 // A structural entry holding 0 stays in the list.
@@ -49,8 +49,6 @@ assert_checkequal(ampl_eval_spst_g_val(asl, x), []);
 ampl_free(asl);
 
 [asl, x, bl, bu, v, cl, cu] = ampl_init(nlgate_fixtures + "/evalfail");
-[lines, message] = console_of("val = ampl_eval_spst_g_val(asl, [1; 0])");
-assert_checkequal(lines, "ampl_eval_spst_g_val: trouble evaluating J");
-assert_checktrue(message <> "");
+assert_reason("val = ampl_eval_spst_g_val(asl, [1; 0])", "ampl_eval_spst_g_val: trouble evaluating J");
 assert_checkequal(ampl_eval_spst_g_val(asl, [1; 1]), [2; 0.5]);
 ampl_free(asl);

@@ -28,12 +28,12 @@ end
 f = ampl_evalf(asl, x);
 assert_checkequal(f, 21.25);
 
-assert_console("[f, c] = ampl_evalf(asl)", "ampl_evalf usage: [f,c] = ampl_evalf(asl, x)");
-assert_console("[f, c] = ampl_evalf(asl, x, x)", "ampl_evalf usage: [f,c] = ampl_evalf(asl, x)");
-assert_console("[f, c] = ampl_evalf(asl, [1 2])", "ampl_evalf: x needs 3 elements, it has 2");
-assert_console("[f, c] = ampl_evalf(asl, [])", "ampl_evalf: x needs 3 elements, it has 0");
+assert_reason("[f, c] = ampl_evalf(asl)", "ampl_evalf usage: [f,c] = ampl_evalf(asl, x)");
+assert_reason("[f, c] = ampl_evalf(asl, x, x)", "ampl_evalf usage: [f,c] = ampl_evalf(asl, x)");
+assert_reason("[f, c] = ampl_evalf(asl, [1 2])", "ampl_evalf: x needs 3 elements, it has 2");
+assert_reason("[f, c] = ampl_evalf(asl, [])", "ampl_evalf: x needs 3 elements, it has 0");
 ampl_free(asl);
-assert_console("[f, c] = ampl_evalf(asl, x)", ..
+assert_reason("[f, c] = ampl_evalf(asl, x)", ..
     "ampl_evalf: the handle is not a live model: freed, or not made by ampl_init");
 
 // No constraints: c has no elements.
@@ -59,9 +59,7 @@ ampl_free(asl);
 [asl, x, bl, bu, v, cl, cu] = ampl_init(nlgate_fixtures + "/evalfail");
 trouble = ["[0; 1]", "f"; "[-1 1]", "f"; "[1; -1]", "c"];
 for k = 1:size(trouble, 1)
-    [lines, message] = console_of("[f, c] = ampl_evalf(asl, " + trouble(k, 1) + ")");
-    assert_checkequal(lines, "ampl_evalf: trouble evaluating " + trouble(k, 2));
-    assert_checktrue(message <> "");
+    assert_reason("[f, c] = ampl_evalf(asl, " + trouble(k, 1) + ")", "ampl_evalf: trouble evaluating " + trouble(k, 2));
     [f, c] = ampl_evalf(asl, [1; 1]);
     assert_checkequal(list(f, c), list(1, 2));
 end

@@ -47,20 +47,18 @@ assert_checkequal(J, [4 6; 1 1]);
 ampl_free(asl);
 
 [asl, x, bl, bu, v, cl, cu] = ampl_init(nlgate_fixtures + "/jac3x2");
-assert_console("[g, J] = ampl_evalg(asl)", "ampl_evalg usage: [g,Jac] = ampl_evalg(asl,x)");
-assert_console("[g, J] = ampl_evalg(asl, x, x)", "ampl_evalg usage: [g,Jac] = ampl_evalg(asl,x)");
-assert_console("[g, J] = ampl_evalg(asl, [1 2])", "ampl_evalg: x needs 3 elements, it has 2");
+assert_reason("[g, J] = ampl_evalg(asl)", "ampl_evalg usage: [g,Jac] = ampl_evalg(asl,x)");
+assert_reason("[g, J] = ampl_evalg(asl, x, x)", "ampl_evalg usage: [g,Jac] = ampl_evalg(asl,x)");
+assert_reason("[g, J] = ampl_evalg(asl, [1 2])", "ampl_evalg: x needs 3 elements, it has 2");
 ampl_free(asl);
-assert_console("[g, J] = ampl_evalg(asl, x)", ..
+assert_reason("[g, J] = ampl_evalg(asl, x)", ..
     "ampl_evalg: the handle is not a live model: freed, or not made by ampl_init");
 
 // log(x0) fails the gradient at x0 <= 0; sqrt(x1) the Jacobian at x1 <= 0.
 [asl, x, bl, bu, v, cl, cu] = ampl_init(nlgate_fixtures + "/evalfail");
 trouble = ["[0; 1]", "g"; "[1; 0]", "J"; "[1 -1]", "J"];
 for k = 1:size(trouble, 1)
-    [lines, message] = console_of("[g, J] = ampl_evalg(asl, " + trouble(k, 1) + ")");
-    assert_checkequal(lines, "ampl_evalg: trouble evaluating " + trouble(k, 2));
-    assert_checktrue(message <> "");
+    assert_reason("[g, J] = ampl_evalg(asl, " + trouble(k, 1) + ")", "ampl_evalg: trouble evaluating " + trouble(k, 2));
     [g, J] = ampl_evalg(asl, [1; 1]);
     assert_checkequal(list(g, J), list([1; -2], [2 0.5]));
 end

@@ -36,11 +36,11 @@ ampl_free(asl);
 [asl, x, bl, bu, v, cl, cu] = ampl_init(nlgate_models + "/hs100");
 assert_checkequal(ampl_evalw(asl, [1 2; 3 4]), ampl_evalw(asl, [1; 3; 2]));
 
-assert_console("W = ampl_evalw(asl)", "ampl_evalw usage: W = ampl_evalw(asl, v)");
-assert_console("[W, Z] = ampl_evalw(asl, v)", "ampl_evalw usage: W = ampl_evalw(asl, v)");
-assert_console("W = ampl_evalw(asl, [1 2])", "ampl_evalw: v needs 3 elements, it has 2");
+assert_reason("W = ampl_evalw(asl)", "ampl_evalw usage: W = ampl_evalw(asl, v)");
+assert_reason("[W, Z] = ampl_evalw(asl, v)", "ampl_evalw usage: W = ampl_evalw(asl, v)");
+assert_reason("W = ampl_evalw(asl, [1 2])", "ampl_evalw: v needs 3 elements, it has 2");
 ampl_free(asl);
-assert_console("W = ampl_evalw(asl, v)", ..
+assert_reason("W = ampl_evalw(asl, v)", ..
     "ampl_evalw: the handle is not a live model: freed, or not made by ampl_init");
 
 // A linear model: all zeros.
@@ -52,9 +52,7 @@ ampl_free(asl);
 // the model evaluates again at a good point.
 [asl, x, bl, bu, v, cl, cu] = ampl_init(nlgate_fixtures + "/evalfail");
 [f, c] = ampl_evalf(asl, [1; 0]);
-[lines, message] = console_of("W = ampl_evalw(asl, 1)");
-assert_checkequal(lines, "ampl_evalw: trouble evaluating W");
-assert_checktrue(message <> "");
+assert_reason("W = ampl_evalw(asl, 1)", "ampl_evalw: trouble evaluating W");
 [f, c] = ampl_evalf(asl, [1; 1]);
 assert_checkalmostequal(ampl_evalw(asl, 1), [1 0; 0 1.75], 1e-14);
 ampl_free(asl);

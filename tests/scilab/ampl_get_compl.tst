@@ -22,7 +22,7 @@ usage = "ampl_get_compl usage: cvar = ampl_get_compl(asl)";
 wrong_calls = ["c = ampl_get_compl()", "c = ampl_get_compl(asl, 1)", "[c, d] = ampl_get_compl(asl)", ..
                "[c, d] = ampl_get_compl(""x"")"];
 for call = wrong_calls
-    assert_console(call, usage);
+    assert_reason(call, usage);
 end
 assert_checkequal(ampl_get_compl(asl), [3; 0]);
 ampl_free(asl);

@@ -42,11 +42,10 @@ assert_checkequal(ampl_get_size(asl).nzc, 12);
 
 // Wrong calls on a live handle: the usage message, nothing returned.
 usage = "ampl_get_size usage: info = ampl_get_size(asl)";
-assert_console("[a, b] = ampl_get_size(asl)", usage);
-assert_console("a = ampl_get_size(asl, 1)", usage);
-assert_checkerror("a = ampl_get_size(asl, 1)", "ampl_get_size: Wrong number of output argument(s): 0 expected.", 999);
+assert_reason("[a, b] = ampl_get_size(asl)", usage);
+assert_reason("a = ampl_get_size(asl, 1)", usage);
 // The handle comes first: without one, the report is about input 1.
-assert_console("a = ampl_get_size()", ["API Error:"; ascii(9) + "in getPointer: Invalid argument address"]);
-assert_console("[a, b] = ampl_get_size(1)", ["API Error:"; ascii(9) + "in getPointer: Invalid argument type, pointer expected"]);
+assert_reason("a = ampl_get_size()", ["API Error:"; ascii(9) + "in getPointer: Invalid argument address"]);
+assert_reason("[a, b] = ampl_get_size(1)", ["API Error:"; ascii(9) + "in getPointer: Invalid argument type, pointer expected"]);
 ampl_free(asl);
-assert_console("[a, b] = ampl_get_size(asl)", "ampl_get_size: the handle is not a live model: freed, or not made by ampl_init");
+assert_reason("[a, b] = ampl_get_size(asl)", "ampl_get_size: the handle is not a live model: freed, or not made by ampl_init");

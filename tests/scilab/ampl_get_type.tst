@@ -34,7 +34,7 @@ usage = "ampl_get_type usage: var_type = ampl_get_type(asl)";
 wrong_calls = ["t = ampl_get_type()", "t = ampl_get_type(asl, 1)", "[t, u] = ampl_get_type(asl)", ..
                "[t, u] = ampl_get_type(1)", "t = ampl_get_type(1, 2)"];
 for call = wrong_calls
-    assert_console(call, usage);
+    assert_reason(call, usage);
 end
 assert_checkequal(ampl_get_type(asl), "no");
 assert_console("ampl_get_type(1)", ["API Error:"; ascii(9) + "in getPointer: Invalid argument type, pointer expected"]);

@@ -71,9 +71,9 @@ end
 assert_checkequal(list(v, cl, cu), list([], [], []));
 ampl_free(asl);
 
-// Wrong calls: the usage message, and nothing returned.
+// Wrong calls: the usage message, and nothing returned; with outputs
+// assigned, the message is the Scilab error.
 usage = "ampl_init: [asl,x,bl,bu,v,cl,cu] = ampl_init(filename)";
-no_output = "ampl_init: Wrong number of output argument(s): 0 expected.";
 wrong_calls = [
     "asl = ampl_init(hs6)"
     "ampl_init(hs6)"
@@ -83,14 +83,14 @@ wrong_calls = [
     "[asl,x,bl,bu,v,cl,cu] = ampl_init(%t)"
 ];
 for k = 1:size(wrong_calls, "*")
-    [lines, message] = console_of(wrong_calls(k));
-    assert_checkequal(lines, usage);
     if strindex(wrong_calls(k), "=") <> [] then
-        assert_checkequal(message, no_output);
+        assert_reason(wrong_calls(k), usage);
+    else
+        assert_console(wrong_calls(k), usage);
     end
 end
 // No input at all: the host's report on input 1, not the usage message.
-assert_console("[asl,x,bl,bu,v,cl,cu] = ampl_init()", ..
+assert_reason("[asl,x,bl,bu,v,cl,cu] = ampl_init()", ..
                ["API Error:"; ascii(9) + "in getVarType: Invalid argument address"]);
 
 // Two models of the same file are independent: freeing one leaves the other.

@@ -42,8 +42,8 @@ for f = ["ampl_evalw", "ampl_eval_sp_w", "ampl_eval_spst_w_val"]
     assert_checkerror("W = " + f + "(asl, v, [])", ..
         f + ": the OW parameter must be of the size of the objective vector", 999);
 end
-assert_console("W = ampl_evalw(asl, v, 1, 1)", "ampl_evalw usage: W = ampl_evalw(asl, v)");
-assert_console("W = ampl_eval_spst_w_val(asl, v, 1, 1)", ..
+assert_reason("W = ampl_evalw(asl, v, 1, 1)", "ampl_evalw usage: W = ampl_evalw(asl, v)");
+assert_reason("W = ampl_eval_spst_w_val(asl, v, 1, 1)", ..
     "ampl_eval_spst_w_val usage: val = ampl_eval_spst_w_val(asl, v)");
 ampl_free(asl);
 

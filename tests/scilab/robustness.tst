@@ -241,7 +241,7 @@ for k = 1:size(points)
     p = points(k);
     for f = ["ampl_evalf", "ampl_evalg", "ampl_eval_sp_g", "ampl_eval_spst_g_val"]
         [lines, message] = console_of("o1 = " + f + "(asl, p)");
-        ok = message == "" | lines == f + ": trouble evaluating " + ["f"; "c"; "g"; "J"];
+        ok = message == "" | message == f + ": trouble evaluating " + ["f"; "c"; "g"; "J"];
         if ~or(ok) then
             error(f + " at a NaN/Inf point: " + message);
         end
@@ -252,7 +252,7 @@ for k = 1:size(points)
                 "ampl_eval_sp_w", "spW = ampl_eval_sp_w(asl, [p(1); p(3)])"];
     for h = 1:size(hessians, 1)
         [lines, message] = console_of(hessians(h, 2));
-        if message <> "" & ~or(lines == hessians(h, 1) + ": trouble evaluating " + ["W"; "i"]) then
+        if message <> "" & ~or(message == hessians(h, 1) + ": trouble evaluating " + ["W"; "i"]) then
             error(hessians(h, 2) + " at a NaN/Inf point: " + message);
         end
     end

@@ -28,6 +28,16 @@ function assert_console(code, expected)
     end
 endfunction
 
+// A call whose outputs are assigned and that ends without them raises its
+// reason as Scilab error 999: `code` must print nothing and raise `expected`
+// (a column of strings, one per line of the reason).
+function assert_reason(code, expected)
+    [lines, message, number] = console_of(code);
+    assert_checkequal(lines, []);
+    assert_checkequal(message, expected);
+    assert_checkequal(number, 999);
+endfunction
+
 // The files "<dir>/NAME.nl" that have a reference "<dir>/NAME.gjh.json",
 // without the ".nl": a column of paths, [] when there are none.
 function bases = models_with_reference(dir)
