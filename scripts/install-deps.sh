@@ -7,6 +7,7 @@ packages=(
   scilab-cli scilab-include  # the host: Scilab 6.1.1 without GUI, and its gateway headers
   libgtest-dev               # unit tests
   gjh-asl-json               # independent reference values for tests
+  libxml2-utils              # xmllint: the help pages against Scilab's help schema
 )
 missing=()
 for p in "${packages[@]}"; do
