@@ -1,17 +1,39 @@
 // <-- CLI SHELL MODE -->
 // <-- NO CHECK REF -->
 //
-// The demo solves hs100 to its known optimum and leaves the ".sol" file.
+// The demo solves its models to their known optima (hs100: 680.6300573,
+// Hock and Schittkowski 1981; diet: 88.2, the AMPL book), writes each ".sol"
+// with the status that ASL reads back, pictures each model, and ends with the
+// status of each solve.
 
 folder = TMPDIR + "/demo";
 mkdir(folder);
-copyfile(nlgate_demo + "/models/hs100.nl", folder + "/hs100.nl");
-nl_model = folder + "/hs100";
+for name = ["hs100.nl", "diet.nl", "diet.row", "diet.col"]
+    copyfile(nlgate_demo + "/models/" + name, folder + "/" + name);
+end
+nl_model = folder + "/" + ["hs100"; "diet"];
+mode(0);
+file = TMPDIR + "/demo_console.txt";
+id = diary(file, "new");
 exec(nlgate_demo + "/nlgate_demo.sce", -1);
+diary(id, "close");
+lines = mgetl(file);
 
-// Hock and Schittkowski's optimum of problem 100.
-assert_checkalmostequal(f, 680.6300573, 1e-9);
-assert_checktrue(violation(c, cl, cu) < 1e-9);
-assert_checktrue(stationarity < 1e-8);
-assert_checktrue(curvature > 0);
-assert_checktrue(isfile(nl_model + ".sol"));
+assert_checkequal(demo_results(:, 1:3), ["hs100", "nl_solve_al", "solved"; "diet", "nl_solve_al", "solved"]);
+assert_checkalmostequal(evstr(demo_results(:, 4)), [680.6300573; 88.2], 1e-9);
+lines(lines == "") = [];
+expected = "status of each solve:";
+for k = 1:2
+    expected = [expected; msprintf("  %-10s  %-12s  %-16s  objective %s", demo_results(k, 1), ..
+                                   demo_results(k, 2), demo_results(k, 3), demo_results(k, 4))];
+end
+assert_checkequal(lines($-2:$), expected);
+for stub = nl_model'
+    [out, status] = unix_g(nlgate_solread + " """ + stub + ".nl"" """ + stub + ".sol""");
+    assert_checkequal(status, 0);
+    sol = fromJSON(strcat(out, ascii(10)));
+    assert_checkequal(sol.solve_result_num, 0);
+    assert_checktrue(isfile(stub + "_spy.svg"));
+end
+// The diet's variables are shown by their names.
+assert_checktrue(grep(lines, "Buy[''MCH'']") <> []);
