@@ -14,7 +14,10 @@ if ! bash scripts/install-deps.sh >"$install_log" 2>&1; then
 fi
 echo "Building what the demo needs (log: $build_log) ..."
 start=$(date +%s%N)
-if ! { cmake -S . -B build && cmake --build build -j"$(nproc)" --target demo; } >"$build_log" 2>&1; then
+# No tests: their configuration alone takes longer than this build
+# (scripts/test.sh turns them on again).
+if ! { cmake -S . -B build -DNLGATE_TESTS=OFF -DNLGATE_SCILAB_TESTS=OFF &&
+       cmake --build build -j"$(nproc)" --target demo; } >"$build_log" 2>&1; then
   tail -n 30 "$build_log" >&2
   echo "main.sh: the build failed; the whole log is $build_log" >&2
   exit 1

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh
+bash scripts/build.sh -DNLGATE_TESTS=ON -DNLGATE_SCILAB_TESTS=ON   # main.sh may have turned them off
 ctest --test-dir build --output-on-failure -j"$(nproc)"
 
 # The sanitizer stage. ASL's allocations that fail (a header asking for more
