@@ -3,6 +3,9 @@
 // runtime meanwhile: the files it opens and the memory it asks for, seen by
 // wrapping fopen, fclose, malloc, calloc and realloc for the objects of this
 // library (the link uses --wrap).
+#include <unistd.h>
+
+#include <cerrno>
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
@@ -40,6 +43,13 @@ RecordedFile recorded_files[recorded_files_max];
 int recorded_file_count = 0;
 unsigned long next_file_serial = 1;
 unsigned long call_first_file = 1;  // begin_file_record's mark
+
+bool checking_writes = false;
+int write_error = 0;  // errno of the first failed write while checking_writes
+
+void note_write_error(int error) {
+    if (write_error == 0) write_error = error != 0 ? error : EIO;
+}
 
 // Closes the recorded files whose serial is at least `first`.
 void close_files_from(unsigned long first) {
@@ -121,6 +131,16 @@ void begin_file_record() { call_first_file = next_file_serial; }
 
 void close_files_asl_left_open() { close_files_from(call_first_file); }
 
+void begin_checked_writes() {
+    checking_writes = true;
+    write_error = 0;
+}
+
+int end_checked_writes() {
+    checking_writes = false;
+    return write_error;
+}
+
 }  // namespace nlgate
 
 using namespace nlgate;
@@ -147,7 +167,15 @@ int __wrap_fclose(std::FILE* file) {
             break;
         }
     }
-    return __real_fclose(file);
+    if (checking_writes) {
+        // fprintf's errors stay in the stream; the buffer's last piece goes
+        // out here; a device or a file system may refuse only at the sync.
+        if (std::fflush(file) != 0 || std::ferror(file)) note_write_error(errno);
+        if (fsync(fileno(file)) != 0 && errno != EINVAL && errno != EROFS) note_write_error(errno);
+    }
+    const int status = __real_fclose(file);
+    if (status != 0 && checking_writes) note_write_error(errno);
+    return status;
 }
 
 namespace {

@@ -71,6 +71,13 @@ void close_files_asl_left_open();
 // Starts a call's record of the files ASL opens.
 void begin_file_record();
 
+// Between these two, every file that ASL closes is flushed and synced first,
+// and the first write, flush, sync or close that failed is kept: a short
+// write is seen although ASL itself checks none. end_checked_writes gives
+// its errno, 0 when all went through.
+void begin_checked_writes();
+int end_checked_writes();
+
 }  // namespace nlgate
 
 #endif

@@ -1,7 +1,13 @@
 // ampl_write_sol: hands a Scilab result back to AMPL as the model's ".sol"
 // file, written by ASL beside the problem file.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -18,21 +24,87 @@ using namespace nlgate;
 
 namespace {
 
-// ASL ends the process when it cannot create the solution file, so the
-// gateway makes sure first: it opens the very file ASL will write (the
-// problem file's name with ".sol" for ".nl") without truncating it. false:
-// reported; nothing was written.
-bool solution_file_can_be_written(const char* fname, ASL_pfgh* asl) {
-    if (filename == nullptr || stub_end == nullptr || stub_end < filename) return true;
-    const std::string path = std::string(filename, stub_end) + ".sol";
-    std::FILE* file = std::fopen(path.c_str(), "a");
-    if (file == nullptr) {
-        sciprint("%s: can't write the solution file %s: %s\n", fname, path.c_str(),
-                 std::strerror(errno));
+// Where the solution file goes: the problem file's name with ".sol" for
+// ".nl", the file a link there names. A solution is written completely or
+// not at all, and an earlier file of that name survives a failed write: ASL
+// writes a fresh file beside the destination, which is renamed into place
+// once complete. A destination that is not a regular file (a device, a
+// pipe) cannot be replaced: ASL writes into it directly.
+struct SolutionFile {
+    std::string path;         // as the messages name it
+    std::string destination;  // the file that receives the solution
+    std::string temporary;    // beside it; empty when writing directly
+    mode_t mode = 0;          // of the finished file
+};
+
+void report_unwritable(const char* fname, const std::string& path, int error) {
+    sciprint("%s: can't write the solution file %s: %s\n", fname, path.c_str(),
+             std::strerror(error));
+}
+
+// Decides where and how to write, and creates the file that ASL will write
+// (ASL ends the process when it cannot open it). false: reported; nothing
+// was written.
+bool prepare_solution_file(const char* fname, ASL_pfgh* asl, SolutionFile* file) {
+    if (filename == nullptr || stub_end == nullptr || stub_end < filename) {
+        report_unwritable(fname, "", ENOENT);
         return false;
     }
-    std::fclose(file);
+    file->path = std::string(filename, stub_end) + ".sol";
+    file->destination = file->path;
+    if (char* resolved = realpath(file->path.c_str(), nullptr)) {
+        file->destination = resolved;
+        std::free(resolved);
+    }
+    struct stat existing;
+    const bool exists = stat(file->destination.c_str(), &existing) == 0;
+    if (exists && S_ISDIR(existing.st_mode)) {
+        report_unwritable(fname, file->path, EISDIR);
+        return false;
+    }
+    if (exists && !S_ISREG(existing.st_mode)) {
+        // Opened without truncating and without waiting for a reader.
+        const int fd = open(file->destination.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd < 0) {
+            report_unwritable(fname, file->path, errno);
+            return false;
+        }
+        close(fd);
+        return true;
+    }
+    // A read-only solution file stays as it is, as with a plain write.
+    if (exists && access(file->destination.c_str(), W_OK) != 0) {
+        report_unwritable(fname, file->path, errno);
+        return false;
+    }
+    const mode_t umask_now = umask(0);
+    umask(umask_now);
+    file->mode = exists ? existing.st_mode & 07777 : 0666 & ~umask_now;
+    file->temporary = file->destination + ".XXXXXX";
+    const int fd = mkstemp(&file->temporary[0]);
+    if (fd < 0) {
+        report_unwritable(fname, file->path, errno);
+        file->temporary.clear();
+        return false;
+    }
+    close(fd);
     return true;
+}
+
+// After ASL's write: the finished file into place, or the unfinished one
+// removed. false: reported.
+bool finish_solution_file(const char* fname, const SolutionFile& file, int error) {
+    if (file.temporary.empty()) {
+        if (error == 0) return true;
+        report_unwritable(fname, file.path, error);
+        return false;
+    }
+    if (error == 0 && chmod(file.temporary.c_str(), file.mode) != 0) error = errno;
+    if (error == 0 && rename(file.temporary.c_str(), file.destination.c_str()) != 0) error = errno;
+    if (error == 0) return true;
+    unlink(file.temporary.c_str());
+    report_unwritable(fname, file.path, error);
+    return false;
 }
 
 // The optional fifth input: AMPL's solve_result_num, one whole number from 0
@@ -87,10 +159,9 @@ extern "C" int sci_ampl_write_sol(char* fname, unsigned long) {
     if (!fetch_reals_at_least(fname, 4, "v", n_con, &v)) return 0;
     int solve_result = -1;
     if (!fetch_solve_result(fname, &solve_result)) return 0;
-    if (!solution_file_can_be_written(fname, asl)) return 0;
+    SolutionFile file;
+    if (!prepare_solution_file(fname, asl, &file)) return 0;
 
-    // Guarded all the same: should the file vanish in between, ASL's exit
-    // comes back here.
     // write_sol puts the status on its "objno" line only when the model's
     // flags ask for output suffixes (flag 1 of the header): both are set for
     // this write and are the model's again afterwards.
@@ -101,10 +172,21 @@ extern "C" int sci_ampl_write_sol(char* fname, unsigned long) {
         solve_result_num = solve_result;
         asl->i.flags |= 1;
     }
-    auto write = [&] { write_sol(text, x, v, nullptr); };
-    const bool written = run_guarded(asl, write);
+    const char* const target =
+        file.temporary.empty() ? file.destination.c_str() : file.temporary.c_str();
+    int open_error = 0;  // write_solf returns nonzero when it cannot open the file
+    auto write = [&] {
+        errno = 0;
+        if (write_solf_ASL(reinterpret_cast<ASL*>(asl), text, x, v, nullptr, target) != 0)
+            open_error = errno != 0 ? errno : EIO;
+    };
+    begin_checked_writes();
+    const bool finished = run_guarded(asl, write);
+    int error = end_checked_writes();
     solve_result_num = saved_code;
     asl->i.flags = saved_flags;
-    if (!written) sciprint("%s: can't write the solution file\n", fname);
+    if (error == 0) error = open_error;
+    if (error == 0 && !finished) error = last_guard_end() == GuardEnd::out_of_memory ? ENOMEM : EIO;
+    (void)finish_solution_file(fname, file, error);
     return 0;
 }

@@ -91,3 +91,44 @@ rosenbr = copy_model(nlgate_models + "/rosenbr", TMPDIR + "/sol_rosenbr");
 ampl_write_sol(asl, "unconstrained", [1; 1], []);
 assert_sol(rosenbr, "unconstrained", [1; 1], []);
 ampl_free(asl);
+
+// A solution is written completely or not at all. To a full device (the
+// .sol a link to /dev/full): reported with the system's reason.
+full = copy_model(nlgate_models + "/hs6", TMPDIR + "/sol_full");
+unix_g("ln -s /dev/full """ + full + ".sol""");
+[asl, x, bl, bu, v, cl, cu] = ampl_init(full);
+assert_console("ampl_write_sol(asl, ""m"", x, v)", ..
+               "ampl_write_sol: can''t write the solution file " + full + ".sol: No space left on device");
+assert_checkequal(ampl_get_size(asl).n_var, 2);
+ampl_free(asl);
+
+// To a destination that cannot be written (a folder made read-only, or
+// immutable for root, who ignores permission bits): reported, and the
+// earlier solution keeps its contents; nothing is left beside it.
+locked = copy_model(nlgate_models + "/hs6", TMPDIR + "/sol_locked");
+[asl, x, bl, bu, v, cl, cu] = ampl_init(locked);
+ampl_write_sol(asl, "earlier", x, v);
+earlier = mgetl(locked + ".sol");
+folder = TMPDIR + "/sol_locked";
+is_root = unix_g("id -u") == "0";
+if is_root then
+    [out, status] = unix_g("chattr +i """ + folder + """ 2>&1");
+    lock_made = status == 0;
+    unlock = "chattr -i """ + folder + """";
+else
+    lock_made = unix_g("chmod a-w """ + folder + """ && echo ok") == "ok";
+    unlock = "chmod u+w """ + folder + """";
+end
+if lock_made then
+    [lines, message] = console_of("ampl_write_sol(asl, ""later"", 2 * x, v)");
+    unix_g(unlock);
+    assert_checkequal(size(lines, "*"), 1);
+    assert_checktrue(strindex(lines, "ampl_write_sol: can''t write the solution file " + locked + ".sol: ") == 1);
+    assert_checkequal(mgetl(locked + ".sol"), earlier);
+    assert_checkequal(gsort(basename(findfiles(folder)), "g", "i"), ["hs6"; "hs6"]);
+else
+    mprintf("the read-only case is skipped: the folder could not be locked\n");
+end
+ampl_write_sol(asl, "later", 2 * x, v);
+assert_sol(locked, "later", 2 * x, v);
+ampl_free(asl);

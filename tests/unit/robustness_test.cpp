@@ -8,7 +8,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <cfenv>
 #include <cstdio>
 #include <cmath>
@@ -510,6 +512,66 @@ TEST_F(ArgumentTest, UncreatableSolutionFileIsReportedAndTheModelGoesOn) {
     const CallResult again = call(sol, good_inputs(sol), 1);
     EXPECT_TRUE(again.console.empty()) << again.text();
     EXPECT_TRUE(fs::is_regular_file(solution()));
+    fs::remove(solution());
+}
+
+// The files in the solution's folder, by name.
+std::vector<std::string> folder_of(const std::string& path) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(fs::path(path).parent_path()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A write that fails part way (the file-size limit refuses it here, as a
+// full disk would): the system's reason is reported, the earlier solution
+// file keeps its contents, and nothing is left beside it. A destination that
+// is a device refusing the data (a link to /dev/full) is reported too. A
+// write that succeeds replaces the earlier file and keeps its permissions.
+TEST_F(ArgumentTest, FailedSolutionWriteIsReportedAndKeepsTheEarlierFile) {
+    const Function& sol = functions()[9];
+    const std::string earlier = "an earlier solution\n";
+    {
+        std::FILE* f = std::fopen(solution().c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fputs(earlier.c_str(), f);
+        std::fclose(f);
+    }
+    fs::permissions(solution(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    const std::vector<std::string> files = folder_of(solution());
+    const nlgate_fuzz::ProcessState before = process_state();
+
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 16;  // bytes: the solution is longer
+    void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const CallResult refused = call(sol, good_inputs(sol), 1);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(refused.text(), "ampl_write_sol: can't write the solution file " + solution() +
+                                  ": File too large\n");
+    EXPECT_EQ(read_file(solution()), earlier);
+    EXPECT_EQ(folder_of(solution()), files);
+    EXPECT_EQ(state_difference(before, process_state()), "");
+    EXPECT_TRUE(guard_target_clear(model_->handle()));
+
+    const CallResult written = call(sol, good_inputs(sol), 1);
+    EXPECT_TRUE(written.console.empty()) << written.text();
+    EXPECT_NE(read_file(solution()), earlier);
+    EXPECT_EQ(fs::status(solution()).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(folder_of(solution()), files);
+
+    fs::remove(solution());
+    fs::create_symlink("/dev/full", solution());
+    const CallResult full = call(sol, good_inputs(sol), 1);
+    EXPECT_EQ(full.text(), "ampl_write_sol: can't write the solution file " + solution() +
+                               ": No space left on device\n");
+    EXPECT_TRUE(fs::is_symlink(solution()));
+    EXPECT_EQ(state_difference(before, process_state()), "");
     fs::remove(solution());
 }
 
