@@ -15,8 +15,9 @@ function k = nl_kkt(m, x, y)
     //   With s the objective's sense (1 without objective), the conditions of
     //   the minimum of s*f are checked, whatever the sense. The fields of k:
     //     stationarity: largest |s*grad f - J'*(s*y) - z| over the variables,
-    //       z being the bound multipliers that fit best (nonzero only where a
-    //       finite bound allows it: >= 0 for a lower bound, <= 0 for an upper)
+    //       z being the bound multipliers that fit best, of the sign the
+    //       nearer finite bound allows (>= 0 for a lower bound, <= 0 for an
+    //       upper; either for a fixed variable, none for a free one)
     //     feasibility: largest violation of the constraint and variable bounds
     //     dual_feasibility: largest multiplier of a sign that no finite
     //       constraint bound allows (s*y(i) > 0 needs a finite lower bound,
@@ -57,10 +58,13 @@ function k = nl_kkt(m, x, y)
     else
         c = zeros(0, 1);
     end
-    // The bound multipliers that fit best, of the signs the bounds allow.
+    // The bound multipliers that fit best, of the sign the nearer bound allows.
+    fixed = m.bl == m.bu;
+    lower_side = fixed | (m.bl > -%inf & (m.bu == %inf | x - m.bl <= m.bu - x));
+    upper_side = fixed | (m.bu < %inf & ~lower_side);
     z = r;
-    z(z > 0 & m.bl == -%inf) = 0;
-    z(z < 0 & m.bu == %inf) = 0;
+    z(z > 0 & ~lower_side) = 0;
+    z(z < 0 & ~upper_side) = 0;
 
     k = struct();
     k.stationarity = max([0; abs(r - z)]);

@@ -24,12 +24,13 @@ assert_checkequal(k.dual_feasibility, 1);
 // Infeasible: x0 1 below its bound, the constraint (c0 = 0 >= 10) 10: the largest.
 k = nl_kkt(m, [1; 10], 0);
 assert_checkequal(k.feasibility, 10);
-// Complementarity: a multiplier 1 on the constraint, inactive at x = (4, 10)
-// (c0 = 30, 20 above its bound); the bound multipliers that balance the rest
-// are far from their bounds too: 21 on x1, 60 above its lower bound.
+// At x = (4, 10) with a multiplier 1 on the constraint, inactive there (c0 =
+// 30, 20 above its bound): x0 is nearer its lower bound and x1 its upper one,
+// so neither bound takes the rest of the gradient, (0.08 - 10, 20 + 1).
 k = nl_kkt(m, [4; 10], 1);
-assert_checkalmostequal(k.z, [0.08 - 10; 20 + 1], 1e-12);
-assert_checkalmostequal(k.complementarity, 21 * 60, 1e-12);
+assert_checkequal(k.z, [0; 0]);
+assert_checkalmostequal(k.stationarity, 21, 1e-12);
+assert_checkalmostequal(k.complementarity, 20, 1e-12);
 nl_free(m);
 
 // A maximised model: the conditions of the maximum, in AMPL's sign.
