@@ -3,14 +3,19 @@
  * Scilab, interleaved with the gateway's timings).
  *
  *   asl_bench FUNCTION FILE.nl [BATCH_SECONDS [BATCHES]]
+ *   asl_bench ampl_init FILE.nl
  *
  * Prints "FUNCTION n_var seconds_per_call": the median over BATCHES batches
  * (default 11) of a batch's time divided by its number of calls; a batch holds
  * as many calls as take BATCH_SECONDS (default 0.02) at least.
+ * The second form reads the file once as ampl_init does, with ASL alone, and
+ * prints "ampl_init peak_bytes read_seconds free_seconds": how far the read
+ * raised the process's resident size at its peak.
  * Exit status: 0, 1 when a mode fails, 2 when the file cannot be read, 64 on
  * bad usage. */
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include "asl_modes.h"
 
@@ -31,6 +36,16 @@ int main(int argc, char **argv)
 	if (argc < 3 || argc > 5) {
 		fprintf(stderr, "usage: asl_bench FUNCTION FILE.nl [BATCH_SECONDS [BATCHES]]\n");
 		return 64;
+	}
+	if (argc == 3 && !strcmp(argv[1], "ampl_init")) {
+		double before = asl_bench_peak_reset(), read_seconds, free_seconds;
+		if (asl_bench_read(argv[2], &read_seconds, &free_seconds)) {
+			fprintf(stderr, "asl_bench: can't read %s\n", argv[2]);
+			return 2;
+		}
+		printf("ampl_init %.0f %.6e %.6e\n", asl_bench_peak() - before, read_seconds,
+		       free_seconds);
+		return 0;
 	}
 	mode = asl_bench_mode(argv[1]);
 	if (argc > 3)

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
+#include <sys/resource.h>
 
 #include "asl_pfgh.h"
 
@@ -365,4 +366,82 @@ AslBench *asl_bench_open(const char *file, char *why, int why_size)
 		return 0;
 	}
 	return b;
+}
+
+/* ASL's own share of ampl_init and ampl_free, on FILE as the gateway reads it:
+ * ASL_alloc for the reader with Hessians, jac0dim, the six start-and-bound
+ * arrays, pfgh_read with the gateway's flags; then ASL_free and the arrays. */
+int asl_bench_read(const char *file, double *read_seconds, double *free_seconds)
+{
+	ASL_pfgh *asl;
+	ASL *record;
+	FILE *nl;
+	int code, ok = 1;
+	double t0 = now(), t1;
+	asl = (ASL_pfgh *)ASL_alloc(ASL_read_pfgh);
+	return_nofile = 1;
+	if (!(nl = jac0dim((char *)file, (ftnlen)strlen(file)))) {
+		record = (ASL *)asl;
+		ASL_free(&record);
+		return -1;
+	}
+	X0 = take(n_var, sizeof(real), &ok);
+	LUv = take(n_var, sizeof(real), &ok);
+	Uvx = take(n_var, sizeof(real), &ok);
+	pi0 = take(n_con, sizeof(real), &ok);
+	LUrhs = take(n_con, sizeof(real), &ok);
+	Urhsx = take(n_con, sizeof(real), &ok);
+	code = ok ? pfgh_read(nl, ASL_findgroups | ASL_return_read_err | ASL_find_co_class) : -1;
+	t1 = now();
+	free(X0);
+	free(LUv);
+	free(Uvx);
+	free(pi0);
+	free(LUrhs);
+	free(Urhsx);
+	record = (ASL *)asl;
+	ASL_free(&record);
+	*read_seconds = t1 - t0;
+	*free_seconds = now() - t1;
+	return code;
+}
+
+/* One "Name:   123 kB" line of /proc/self/status, in bytes; -1 if absent. */
+static double status_bytes(const char *name)
+{
+	char line[256];
+	double kb = -1;
+	size_t n = strlen(name);
+	FILE *f = fopen("/proc/self/status", "r");
+	if (!f)
+		return -1;
+	while (fgets(line, sizeof line, f))
+		if (!strncmp(line, name, n) && line[n] == ':') {
+			kb = atof(line + n + 1);
+			break;
+		}
+	fclose(f);
+	return kb < 0 ? -1 : kb * 1024;
+}
+
+double asl_bench_peak_reset(void)
+{
+	/* 5: Linux resets the peak resident size to the current one. */
+	FILE *f = fopen("/proc/self/clear_refs", "w");
+	if (f) {
+		fputs("5", f);
+		fclose(f);
+	}
+	return status_bytes("VmRSS");
+}
+
+double asl_bench_peak(void)
+{
+	return status_bytes("VmHWM");
+}
+
+double asl_bench_children_peak(void)
+{
+	struct rusage usage;
+	return getrusage(RUSAGE_CHILDREN, &usage) ? -1 : usage.ru_maxrss * 1024.0;
 }

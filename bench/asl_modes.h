@@ -26,4 +26,16 @@ int asl_bench_mode(const char *name);
  * in variable j), so that ASL never reuses the previous call's values. */
 double asl_bench_time(AslBench *b, int mode, long calls);
 
+/* ASL's own share of ampl_init on FILE and of ampl_free after it (see
+ * asl_modes.c), timed apart: 0, or pfgh_read's refusal (-1: not opened). */
+int asl_bench_read(const char *file, double *read_seconds, double *free_seconds);
+
+/* Peak memory of this process: asl_bench_peak_reset() makes the peak resident
+ * size the current one and returns it; asl_bench_peak() gives the peak since.
+ * Bytes; -1 where the system does not say. */
+double asl_bench_peak_reset(void);
+double asl_bench_peak(void);
+/* The largest peak resident size of a child process that has ended. */
+double asl_bench_children_peak(void);
+
 #endif

@@ -66,12 +66,21 @@ FUNCTIONS = [
      lambda nv, nc: nv * nv, "dense-hessian"),
 ]
 
+# The model's lifetime, timed per call against ASL's own read of the same file
+# in the same Scilab process (bench/asl_modes.c, asl_bench_read), each in a
+# Scilab of its own: its first load also gives the peak memory of ampl_init.
+LIFETIME = ["ampl_init", "ampl_free"]
+
 # Batches per side: at least --batches, more while they fit in --budget
 # seconds, at most this many.
 MOST_BATCHES = 201
+# Rounds of ampl_init and ASL's read: at least --init-rounds, more while they
+# fit in --init-budget seconds, at most this many.
+MOST_ROUNDS = 21
 
 LIBRARY_NAMES = ('["nlgate_bench_asl_attach", "nlgate_bench_asl", "nlgate_bench_call", '
-                 '"nlgate_bench_hold", "nlgate_bench_make"]')
+                 '"nlgate_bench_hold", "nlgate_bench_make", "nlgate_bench_read", '
+                 '"nlgate_bench_peak"]')
 
 
 def timing_block(label, statement, args, setup="", baseline=True):
@@ -138,6 +147,86 @@ def scilab_script(build, library, model, functions, args, scilab_costs=True):
     return "\n".join(text) + "\n"
 
 
+def lifetime_script(build, library, model, args):
+    """Scilab text for ampl_init and ampl_free against ASL's read and free of
+    the same file: first the peak memory of one ampl_init in this fresh
+    process, then rounds of one load and free on each side, the sides taking
+    turns to go first. Prints "ampl_init_peak n bytes", "ampl_init ..." and
+    "ampl_free ..." lines of the timing format."""
+    return """mode(-1); funcprot(0); ilib_verbose(0);
+exec("%(loader)s", -1);
+addinter("%(library)s", "nlgate_bench_scilab", %(names)s);
+bench_model = "%(model)s";
+bench_before = nlgate_bench_peak(1);
+[bench_h, bench_x, bl, bu, v, cl, cu] = ampl_init(bench_model);
+bench_peak = nlgate_bench_peak(0) - bench_before;
+bench_n = size(bench_x, "*");
+ampl_free(bench_h); clear bench_x bl bu v cl cu;
+mprintf("ampl_init_peak %%d %%.0f %%.0f\\n", bench_n, bench_peak, nlgate_bench_peak(2));
+tic(); [bench_h, bench_x, bl, bu, v, cl, cu] = ampl_init(bench_model); bench_t = toc();
+ampl_free(bench_h); clear bench_x bl bu v cl cu;
+[bench_r, bench_f] = nlgate_bench_read(bench_model);
+bench_count = max(%(rounds)d, min(%(most)d, ceil(%(budget)r / (bench_t + bench_r))));
+bench_init = zeros(bench_count, 1); bench_free = bench_init;
+bench_read = bench_init; bench_afree = bench_init;
+for bench_b = 1:bench_count
+    if modulo(bench_b, 2) == 0 then
+        [bench_read(bench_b), bench_afree(bench_b)] = nlgate_bench_read(bench_model);
+    end
+    tic(); [bench_h, bench_x, bl, bu, v, cl, cu] = ampl_init(bench_model);
+    bench_init(bench_b) = toc();
+    tic(); ampl_free(bench_h); bench_free(bench_b) = toc();
+    clear bench_x bl bu v cl cu;
+    if modulo(bench_b, 2) == 1 then
+        [bench_read(bench_b), bench_afree(bench_b)] = nlgate_bench_read(bench_model);
+    end
+end
+mprintf("ampl_init %%d %%.6e %%.6e %%.6e\\n", bench_n, median(bench_init), median(bench_read), ..
+        median(bench_init ./ bench_read));
+mprintf("ampl_free %%d %%.6e %%.6e %%.6e\\n", bench_n, median(bench_free), median(bench_afree), ..
+        median(bench_free ./ bench_afree));
+""" % {"loader": os.path.join(build, "loader.sce"), "library": library,
+       "names": LIBRARY_NAMES, "model": model, "rounds": args.init_rounds,
+       "most": MOST_ROUNDS, "budget": args.init_budget}
+
+
+def run_lifetime(build, library, model, n, args):
+    """Prints the ampl_init and ampl_free lines of a chained model and the
+    peak memory of a load against ASL's own read plus the file's size."""
+    work = os.path.dirname(model)
+    with tempfile.NamedTemporaryFile("w", suffix=".sce", dir=work, delete=False) as f:
+        f.write(lifetime_script(build, library, model, args))
+    try:
+        done = subprocess.run([args.scilab, "-nwni", "-nb", "-quit", "-f", f.name],
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, universal_newlines=True)
+    finally:
+        os.unlink(f.name)
+    lines = {}
+    for line in done.stdout.splitlines():
+        fields = line.split()
+        if fields and fields[0] in LIFETIME + ["ampl_init_peak"]:
+            lines[fields[0]] = line
+    if done.returncode != 0 or "ampl_init_peak" not in lines:
+        sys.stderr.write(done.stdout)
+        raise SystemExit("scilab-cli failed with status %d at n = %d" % (done.returncode, n))
+    for name in LIFETIME:
+        if name in lines:
+            report(lines[name])
+    # ASL alone, in a process of its own as well.
+    alone = subprocess.run([args.asl_bench, "ampl_init", model], stdout=subprocess.PIPE,
+                           universal_newlines=True, check=True).stdout.split()
+    ours = float(lines["ampl_init_peak"].split()[2])
+    theirs = float(alone[1])
+    size = os.path.getsize(model)
+    print("ampl_init_peak %d %.0f %.0f %.3f" % (n, ours, theirs + size, ours / (theirs + size)))
+    children = float(lines["ampl_init_peak"].split()[3])
+    print("# ampl_init_peak %d: ASL's read %.0f bytes, the file %d bytes%s" % (
+        n, theirs, size,
+        ", a child process of ampl_init %.0f bytes" % children if children > 0 else ""))
+    sys.stdout.flush()
+
+
 def run(cmd):
     done = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                           universal_newlines=True)
@@ -181,20 +270,28 @@ def main(argv):
     p.add_argument("--budget", type=float, default=2.0,
                    help="seconds per side and function that more batches may fill")
     p.add_argument("--dense-limit", type=float, default=1e8)
+    p.add_argument("--asl-bench", help="the asl_bench program (default BUILD/asl_bench)")
+    p.add_argument("--init-rounds", type=int, default=5,
+                   help="fewest rounds of ampl_init and of ASL's read")
+    p.add_argument("--init-budget", type=float, default=30.0,
+                   help="seconds that more rounds of ampl_init and ASL's read may fill")
     p.add_argument("--dense-sizes", default="1000,2000",
                    help="numbers of variables of the dense-Hessian models (ampl_evalw)")
     args = p.parse_args(argv)
 
     rows = FUNCTIONS
+    lifetime = True
     if args.functions:
         wanted = args.functions.split(",")
-        unknown = set(wanted) - {r[0] for r in FUNCTIONS}
+        unknown = set(wanted) - {r[0] for r in FUNCTIONS} - set(LIFETIME)
         if unknown:
             raise SystemExit("no function %s" % ", ".join(sorted(unknown)))
         rows = [r for r in FUNCTIONS if r[0] in wanted]
+        lifetime = bool(set(wanted) & set(LIFETIME))
     build = os.path.abspath(args.build)
     library = os.path.abspath(args.library)
     work = os.path.abspath(args.work or os.path.join(build, "bench"))
+    args.asl_bench = os.path.abspath(args.asl_bench or os.path.join(build, "asl_bench"))
     os.makedirs(work, exist_ok=True)
 
     print("# function n nlgate_seconds asl_seconds ratio: medians per call and of the"
@@ -209,12 +306,16 @@ def main(argv):
     all_rows = rows
     for family, n, n_con in models:
         rows = [r for r in all_rows if (r[3] if len(r) > 3 else "rosenbrock-chain") == family]
-        if not rows:
-            continue
         chain = family == "rosenbrock-chain"
+        if not rows and not (chain and lifetime):
+            continue
         model = os.path.join(work, "%s_%d.nl" % (family.replace("-", "_"), n))
         if not os.path.exists(model):
             run([args.python, GENERATOR, family, str(n), model])
+        if chain and lifetime:
+            run_lifetime(build, library, model, n, args)
+        if not rows:
+            continue
         n_var = n
         timed = [r for r in rows if r[2] is None or r[2](n_var, n_con) <= args.dense_limit]
         with tempfile.NamedTemporaryFile("w", suffix=".sce", dir=work, delete=False) as f:

@@ -11,8 +11,14 @@
  *   nlgate_bench_hold(S)           keeps a copy of sparse S's layout and values
  *   S = nlgate_bench_make()        a sparse matrix made from what was held, by
  *                                  the call every sparse result goes through
+ *   [r, f] = nlgate_bench_read(file)  seconds of ASL's own share of ampl_init
+ *                                  on file (r) and of ampl_free after it (f)
+ *   b = nlgate_bench_peak(reset)   reset 1: makes the process's peak resident
+ *                                  size the current one and gives it; 0: the
+ *                                  peak since; 2: the largest peak of a child
+ *                                  process that has ended; in bytes
  *
- * Loaded with addinter(file, "nlgate_bench_scilab", [the five names]). What it
+ * Loaded with addinter(file, "nlgate_bench_scilab", [the names below]). What it
  * holds lives until the next attach or hold: this library is for benchmarks.
  *
  * The baseline runs on the gateway's own model, not on a second copy, so
@@ -166,6 +172,43 @@ static int sci_bench_make(char *fname, void *pvApiCtx)
 	return 0;
 }
 
+static int sci_bench_read(char *fname, void *pvApiCtx)
+{
+	int *address = NULL;
+	char *file = NULL;
+	double read_seconds = 0, free_seconds = 0;
+	int code;
+	if (!input_address(pvApiCtx, 1, &address) || getAllocatedSingleString(pvApiCtx, address, &file))
+		return 0;
+	code = asl_bench_read(file, &read_seconds, &free_seconds);
+	freeAllocatedSingleString(file);
+	if (code) {
+		Scierror(999, "%s: ASL could not read the file (%d)\n", fname, code);
+		return 0;
+	}
+	if (createScalarDouble(pvApiCtx, nbInputArgument(pvApiCtx) + 1, read_seconds) ||
+	    createScalarDouble(pvApiCtx, nbInputArgument(pvApiCtx) + 2, free_seconds))
+		return 0;
+	AssignOutputVariable(pvApiCtx, 1) = nbInputArgument(pvApiCtx) + 1;
+	AssignOutputVariable(pvApiCtx, 2) = nbInputArgument(pvApiCtx) + 2;
+	return 0;
+}
+
+static int sci_bench_peak(char *fname, void *pvApiCtx)
+{
+	int *address = NULL;
+	double reset = 0;
+	(void)fname;
+	if (!input_address(pvApiCtx, 1, &address) || getScalarDouble(pvApiCtx, address, &reset))
+		return 0;
+	if (createScalarDouble(pvApiCtx, nbInputArgument(pvApiCtx) + 1,
+	                       reset == 2 ? asl_bench_children_peak()
+	                       : reset != 0 ? asl_bench_peak_reset() : asl_bench_peak()))
+		return 0;
+	AssignOutputVariable(pvApiCtx, 1) = nbInputArgument(pvApiCtx) + 1;
+	return 0;
+}
+
 /* addinter's entry: called once per name to register. */
 int nlgate_bench_scilab(wchar_t *name)
 {
@@ -178,6 +221,8 @@ int nlgate_bench_scilab(wchar_t *name)
 		{L"nlgate_bench_call", sci_bench_call},
 		{L"nlgate_bench_hold", sci_bench_hold},
 		{L"nlgate_bench_make", sci_bench_make},
+		{L"nlgate_bench_read", sci_bench_read},
+		{L"nlgate_bench_peak", sci_bench_peak},
 	};
 	size_t k;
 	for (k = 0; k < sizeof(functions) / sizeof(functions[0]); k++)
