@@ -9,8 +9,9 @@
  *   nlgate_bench_call(asl, x)      takes a pointer and a real matrix as every
  *                                  evaluator does (Scilab copies x), no outputs
  *   nlgate_bench_hold(S)           keeps a copy of sparse S's layout and values
- *   S = nlgate_bench_make()        a sparse matrix made from what was held, by
- *                                  the call every sparse result goes through
+ *   S = nlgate_bench_make([kind])  a sparse matrix made from what was held, by
+ *                                  the legacy creator or another way of making
+ *                                  it (sparse_candidates.cpp)
  *   [r, f] = nlgate_bench_read(file)  seconds of ASL's own share of ampl_init
  *                                  on file (r) and of ampl_free after it (f)
  *   b = nlgate_bench_peak(reset)   reset 1: makes the process's peak resident
@@ -36,6 +37,7 @@
 #include "addfunction.h"
 
 #include "asl_modes.h"
+#include "sparse_candidates.h"
 
 static AslBench *model;
 
@@ -157,17 +159,25 @@ static int sci_bench_hold(char *fname, void *pvApiCtx)
 
 static int sci_bench_make(char *fname, void *pvApiCtx)
 {
-	SciErr err;
+	int *address = NULL, made;
+	char *kind = NULL;
 	if (!held.counts) {
 		Scierror(999, "%s: nothing held\n", fname);
 		return 0;
 	}
-	err = createSparseMatrix(pvApiCtx, nbInputArgument(pvApiCtx) + 1, held.rows, held.cols,
-	                         held.items, held.counts, held.positions, held.values);
-	if (err.iErr) {
-		printError(&err, 0);
+	if (nbInputArgument(pvApiCtx) >= 1 &&
+	    (!input_address(pvApiCtx, 1, &address) ||
+	     getAllocatedSingleString(pvApiCtx, address, &kind)))
 		return 0;
-	}
+	made = bench_make_sparse(pvApiCtx, nbInputArgument(pvApiCtx) + 1, kind ? kind : "legacy",
+	                         held.rows, held.cols, held.items, held.counts, held.positions,
+	                         held.values);
+	if (kind)
+		freeAllocatedSingleString(kind);
+	if (made < 0)
+		Scierror(999, "%s: no such way of making a sparse matrix\n", fname);
+	if (made <= 0)
+		return 0;
 	AssignOutputVariable(pvApiCtx, 1) = nbInputArgument(pvApiCtx) + 1;
 	return 0;
 }

@@ -5,6 +5,7 @@ packages=(
   build-essential cmake python3
   libamplsolver-dev          # ASL, the AMPL Solver Library
   scilab-cli scilab-include  # the host: Scilab 6.1.1 without GUI, and its gateway headers
+  libeigen3-dev              # Scilab 6's sparse storage, which the host fills in place
   libgtest-dev               # unit tests
   gjh-asl-json               # independent reference values for tests
   libxml2-utils              # xmllint: the help pages against Scilab's help schema

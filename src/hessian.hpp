@@ -26,6 +26,11 @@ void hessian_column_positions(int nnz, const int* rownos, int* positions);
 void hessian_coordinates(int n, const int* colstarts, const int* rownos, double* irow,
                          double* jcol);
 
+// Zeroes every element of the n x n matrix `dense` (column by column) outside
+// its leading block x block submatrix, which is left as it is; a block
+// outside 0..n is taken as the nearest of the two.
+void zero_outside_leading_block(double* dense, int n, int block);
+
 }  // namespace nlgate
 
 #endif

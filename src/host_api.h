@@ -23,6 +23,8 @@
 #define allocMatrixOfDouble nlhost_allocMatrixOfDouble
 #define createMatrixOfString nlhost_createMatrixOfString
 #define createSparseMatrix nlhost_createSparseMatrix
+#define allocSparseMatrix nlhost_allocSparseMatrix
+#define completeSparseMatrix nlhost_completeSparseMatrix
 #define createMList nlhost_createMList
 #define createMatrixOfStringInList nlhost_createMatrixOfStringInList
 #define createMatrixOfDoubleInList nlhost_createMatrixOfDoubleInList

@@ -66,8 +66,8 @@ SciErr nlhost_getMatrixOfString(void* ctx, int* address, int* rows, int* cols,
 SciErr nlhost_getMatrixOfDouble(void* ctx, int* address, int* rows, int* cols, double** data);
 SciErr nlhost_getPointer(void* ctx, int* address, void** pointer);
 
-/* Creators: each copies what it is given, except allocMatrixOfDouble, whose
- * storage the caller fills. */
+/* Creators: each copies what it is given, except allocMatrixOfDouble and
+ * allocSparseMatrix, whose storage the caller fills. */
 SciErr nlhost_createPointer(void* ctx, int position, void* pointer);
 SciErr nlhost_createMatrixOfDouble(void* ctx, int position, int rows, int cols, const double* data);
 SciErr nlhost_allocMatrixOfDouble(void* ctx, int position, int rows, int cols, double** data);
@@ -76,6 +76,16 @@ SciErr nlhost_createMatrixOfString(void* ctx, int position, int rows, int cols,
 SciErr nlhost_createSparseMatrix(void* ctx, int position, int rows, int cols, int nonzeros,
                                  const int* row_counts, const int* col_positions,
                                  const double* values);
+/* A sparse output filled in place, as Scilab 5's allocSparseMatrix: the host
+ * hands out storage for `rows` per-row counts and for the 1-based column
+ * positions and the values of `nonzeros` entries, which the caller fills in
+ * createSparseMatrix's layout (entries row after row). The matrix becomes the
+ * value at `position` only when completeSparseMatrix accepts it, with
+ * createSparseMatrix's checks and meaning (zeros dropped, a repeated position
+ * summed); one never completed is released by the host when the call ends. */
+SciErr nlhost_allocSparseMatrix(void* ctx, int position, int rows, int cols, int nonzeros,
+                                int** row_counts, int** col_positions, double** values);
+SciErr nlhost_completeSparseMatrix(void* ctx, int position);
 SciErr nlhost_createMList(void* ctx, int position, int items, int** list);
 SciErr nlhost_createMatrixOfStringInList(void* ctx, int position, int* list, int item, int rows,
                                          int cols, const char* const* strings);

@@ -9,7 +9,6 @@
 #include "gateway.h"
 #include "gateway_inputs.hpp"
 #include "host_api.h"
-#include "host_memory.hpp"
 #include "jacobian.hpp"
 
 #include "asl_pfgh.h"
@@ -29,10 +28,13 @@ extern "C" int sci_ampl_evalf(char* fname, unsigned long) {
     const int nc = call.nc;
     real* const x = call.x;
 
-    HostBlock<real> f(1, __LINE__);
-    HostBlock<real> c(nc, __LINE__);
-    if (!f || !c) {
-        report_out_of_memory(fname);
+    // ASL writes straight into the outputs' storage.
+    double* f = nullptr;
+    double* c = nullptr;
+    SciErr err = allocMatrixOfDouble(pvApiCtx, Rhs + 1, 1, 1, &f);
+    if (!err.iErr) err = allocMatrixOfDouble(pvApiCtx, Rhs + 2, nc, 1, &c);
+    if (err.iErr) {
+        printError(&err, 0);
         return 0;
     }
     const bool has_objective = n_obj > 0;
@@ -46,18 +48,11 @@ extern "C" int sci_ampl_evalf(char* fname, unsigned long) {
             if (ne != -1) sciprint("%s: objective function value - error %d\n", fname, int(ne));
         }
         label.name = "c";
-        conval(x, c.data(), &ne);
+        conval(x, c, &ne);
         if (ne != -1) sciprint("%s: constraint function value - error %d\n", fname, int(ne));
     };
     if (!run_guarded(asl, body)) {
         report_trouble(fname, label);
-        return 0;
-    }
-
-    SciErr err = createMatrixOfDouble(pvApiCtx, Rhs + 1, 1, 1, f.data());
-    if (!err.iErr) err = createMatrixOfDouble(pvApiCtx, Rhs + 2, nc, 1, c.data());
-    if (err.iErr) {
-        printError(&err, 0);
         return 0;
     }
     LhsVar(1) = Rhs + 1;
@@ -86,10 +81,14 @@ extern "C" int sci_ampl_evalg(char* fname, unsigned long) {
         return 0;
     }
 
-    HostBlock<real> g(nv, __LINE__);
-    HostBlock<real> jac(static_cast<std::size_t>(elements), __LINE__);
-    if (!g || !jac) {
-        report_out_of_memory(fname);
+    // g and Jac go straight into the outputs' storage; Jac is written once,
+    // zeros and slots together.
+    double* g = nullptr;
+    double* jac = nullptr;
+    SciErr err = allocMatrixOfDouble(pvApiCtx, Rhs + 1, nv, 1, &g);
+    if (!err.iErr) err = allocMatrixOfDouble(pvApiCtx, Rhs + 2, nc, nv, &jac);
+    if (err.iErr) {
+        printError(&err, 0);
         return 0;
     }
     const bool has_objective = n_obj > 0;
@@ -99,7 +98,7 @@ extern "C" int sci_ampl_evalg(char* fname, unsigned long) {
     auto body = [&] {
         if (has_objective) {
             label.name = "g";
-            objgrd(0, x, g.data(), &ne);
+            objgrd(0, x, g, &ne);
             if (ne != -1) sciprint("%s: gradient value - error %d\n", fname, int(ne));
         } else {
             for (int j = 0; j < nv; ++j) g[j] = 0;
@@ -114,15 +113,8 @@ extern "C" int sci_ampl_evalg(char* fname, unsigned long) {
         report_trouble(fname, label);
         return 0;
     }
-    if (!scatter_dense(nc, nv, nz, Cgrad, values, jac.data())) {
+    if (!scatter_dense(nc, nv, nz, Cgrad, values, jac)) {
         sciprint("%s: the model's Jacobian structure is inconsistent\n", fname);
-        return 0;
-    }
-
-    SciErr err = createMatrixOfDouble(pvApiCtx, Rhs + 1, nv, 1, g.data());
-    if (!err.iErr) err = createMatrixOfDouble(pvApiCtx, Rhs + 2, nc, nv, jac.data());
-    if (err.iErr) {
-        printError(&err, 0);
         return 0;
     }
     LhsVar(1) = Rhs + 1;

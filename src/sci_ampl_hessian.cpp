@@ -55,10 +55,10 @@ bool fetch_objective_weight(const char* fname, ASL_pfgh* asl, double** ow) {
 }
 
 // Sets up ASL's description of W (objective 0, both triangles, multipliers
-// exactly when the model has constraints), lets take(nnz) take the call's
-// scratch and hand back its values block (null: refused), and fills that
-// block with sphes. sphes must be given what sphsetup was promised, or ASL
-// ends the process; hence one flag for both. With an objective weight other
+// exactly when the model has constraints), lets take(nnz) make the call's
+// outputs and scratch and set where the values go (false: refused, and take
+// has reported why), and fills that with sphes. sphes must be given what
+// sphsetup was promised, or ASL ends the process; hence one flag for both. With an objective weight other
 // than 1, W is put together here: sphes given a weight for objective 0 applies
 // it to part of that objective only (its groups). false: reported, no outputs.
 template <class Take>
@@ -76,11 +76,19 @@ bool evaluate_sparse(const char* fname, ASL_pfgh* asl, real* v, real* ow, Take& 
     auto body = [&] {
         const int with_multipliers = n_con > 0 ? 1 : 0;
         *nnz = sphsetup(0, 0, with_multipliers, 0);
-        real* values = take(*nnz);
-        if (values == nullptr || (weighted && weight != 0 && !objective_part.take(*nnz, __LINE__))) {
+        real* values = nullptr;
+        if (!take(*nnz, &values)) {
             refused = true;
             return;
         }
+        if (weighted && weight != 0 && !objective_part.take(*nnz, __LINE__)) {
+            report_out_of_memory(fname);
+            refused = true;
+            return;
+        }
+        // A host may give no storage for no entries; sphes gets a place all the same.
+        real none = 0;
+        if (*nnz == 0) values = &none;
         label.name = "W";
         point.settle(asl);
         real* y = with_multipliers ? v : nullptr;
@@ -99,11 +107,7 @@ bool evaluate_sparse(const char* fname, ASL_pfgh* asl, real* v, real* ow, Take& 
         report_trouble(fname, label);
         return false;
     }
-    if (refused) {
-        report_out_of_memory(fname);
-        return false;
-    }
-    return true;
+    return !refused;
 }
 
 }  // namespace
@@ -133,9 +137,11 @@ extern "C" int sci_ampl_evalw(char* fname, unsigned long) {
                  "Hessian", elements);
         return 0;
     }
-    HostBlock<real> w(static_cast<std::size_t>(elements), __LINE__);
-    if (!w) {
-        report_out_of_memory(fname);
+    // fullhes writes straight into the output.
+    double* w_data = nullptr;
+    SciErr err = allocMatrixOfDouble(pvApiCtx, Rhs + 1, n_var, n_var, &w_data);
+    if (err.iErr) {
+        printError(&err, 0);
         return 0;
     }
     PointToSettle point;
@@ -144,9 +150,8 @@ extern "C" int sci_ampl_evalw(char* fname, unsigned long) {
         return 0;
     }
     // fullhes writes the block of the nonlinear variables only: the rows and
-    // columns of linear variables would keep what the block held before.
-    real* const w_data = w.data();
-    std::fill(w_data, w_data + elements, 0.0);
+    // columns of linear variables are zeroed here, once, and nothing else.
+    zero_outside_leading_block(w_data, n_var, c_vars >= o_vars ? c_vars : o_vars);
     EvalLabel label;
     auto body = [&] {
         label.name = "W";
@@ -155,11 +160,6 @@ extern "C" int sci_ampl_evalw(char* fname, unsigned long) {
     };
     if (!run_guarded(asl, body)) {
         report_trouble(fname, label);
-        return 0;
-    }
-    SciErr err = createMatrixOfDouble(pvApiCtx, Rhs + 1, n_var, n_var, w.data());
-    if (err.iErr) {
-        printError(&err, 0);
         return 0;
     }
     LhsVar(1) = Rhs + 1;
@@ -245,22 +245,22 @@ extern "C" int sci_ampl_eval_sp_w(char* fname, unsigned long) {
     double* ow = nullptr;
     if (!fetch_objective_weight(fname, asl, &ow)) return 0;
 
-    HostBlock<int> counts;
-    HostBlock<int> positions;
-    HostBlock<real> values;
-    auto take = [&](int nnz) -> real* {
-        if (!counts.take(n_var, __LINE__) || !positions.take(nnz, __LINE__) ||
-            !values.take(nnz, __LINE__))
-            return nullptr;
-        return values.data();
+    // sphes writes the values straight into the output's storage, and the
+    // counts and positions go in beside them.
+    int* counts = nullptr;
+    int* positions = nullptr;
+    auto take = [&](int nnz, real** values) {
+        SciErr err = allocSparseMatrix(pvApiCtx, Rhs + 1, n_var, n_var, nnz, &counts, &positions,
+                                       values);
+        if (err.iErr) printError(&err, 0);
+        return !err.iErr;
     };
     int nnz = 0;
     if (!evaluate_sparse(fname, asl, v, ow, take, &nnz)) return 0;
 
-    hessian_row_counts(n_var, sputinfo->hcolstarts, counts.data());
-    hessian_column_positions(nnz, sputinfo->hrownos, positions.data());
-    SciErr err = createSparseMatrix(pvApiCtx, Rhs + 1, n_var, n_var, nnz, counts.data(),
-                                    positions.data(), values.data());
+    hessian_row_counts(n_var, sputinfo->hcolstarts, counts);
+    hessian_column_positions(nnz, sputinfo->hrownos, positions);
+    SciErr err = completeSparseMatrix(pvApiCtx, Rhs + 1);
     if (err.iErr) {
         printError(&err, 0);
         return 0;
@@ -282,26 +282,29 @@ extern "C" int sci_ampl_eval_spst_w_rc(char* fname, unsigned long) {
     if (!sparse_prologue(fname, &model, &v)) return 0;
     ASL_pfgh* asl = model->asl;
 
-    // The values are computed with the structure but not returned.
+    // The values are computed with the structure but not returned: they take
+    // the call's one scratch block. The coordinates go straight to the outputs.
     HostBlock<real> values;
-    HostBlock<double> rows;
-    HostBlock<double> cols;
-    auto take = [&](int nnz) -> real* {
-        if (!values.take(nnz, __LINE__) || !rows.take(nnz, __LINE__) || !cols.take(nnz, __LINE__))
-            return nullptr;
-        return values.data();
+    double* rows = nullptr;
+    double* cols = nullptr;
+    auto take = [&](int nnz, real** into) {
+        if (!values.take(nnz, __LINE__)) {
+            report_out_of_memory(fname);
+            return false;
+        }
+        SciErr err = allocMatrixOfDouble(pvApiCtx, Rhs + 1, nnz, 1, &rows);
+        if (!err.iErr) err = allocMatrixOfDouble(pvApiCtx, Rhs + 2, nnz, 1, &cols);
+        if (err.iErr) {
+            printError(&err, 0);
+            return false;
+        }
+        *into = values.data();
+        return true;
     };
     int nnz = 0;
     if (!evaluate_sparse(fname, asl, v, nullptr, take, &nnz)) return 0;
 
-    hessian_coordinates(n_var, sputinfo->hcolstarts, sputinfo->hrownos, rows.data(),
-                        cols.data());
-    SciErr err = createMatrixOfDouble(pvApiCtx, Rhs + 1, nnz, 1, rows.data());
-    if (!err.iErr) err = createMatrixOfDouble(pvApiCtx, Rhs + 2, nnz, 1, cols.data());
-    if (err.iErr) {
-        printError(&err, 0);
-        return 0;
-    }
+    hessian_coordinates(n_var, sputinfo->hcolstarts, sputinfo->hrownos, rows, cols);
     LhsVar(1) = Rhs + 1;
     LhsVar(2) = Rhs + 2;
     return 0;
@@ -322,16 +325,14 @@ extern "C" int sci_ampl_eval_spst_w_val(char* fname, unsigned long) {
     double* ow = nullptr;
     if (!fetch_objective_weight(fname, asl, &ow)) return 0;
 
-    HostBlock<real> values;
-    auto take = [&](int nnz) -> real* { return values.take(nnz, __LINE__) ? values.data() : nullptr; };
+    // sphes writes straight into the output.
+    auto take = [&](int nnz, real** values) {
+        SciErr err = allocMatrixOfDouble(pvApiCtx, Rhs + 1, nnz, 1, values);
+        if (err.iErr) printError(&err, 0);
+        return !err.iErr;
+    };
     int nnz = 0;
     if (!evaluate_sparse(fname, asl, v, ow, take, &nnz)) return 0;
-
-    SciErr err = createMatrixOfDouble(pvApiCtx, Rhs + 1, nnz, 1, values.data());
-    if (err.iErr) {
-        printError(&err, 0);
-        return 0;
-    }
     LhsVar(1) = Rhs + 1;
     return 0;
 }

@@ -13,7 +13,6 @@
 #include "gateway.h"
 #include "gateway_inputs.hpp"
 #include "host_api.h"
-#include "host_memory.hpp"
 #include "jacobian.hpp"
 
 #include "asl_pfgh.h"
@@ -51,22 +50,28 @@ void report_bad_structure(const char* fname) {
 /* [g,spJac] = ampl_eval_sp_g(asl,x)
  * The gradient of objective 0 (zero for a model without objective) and the
  * Jacobian at x as an n_var x n_con sparse matrix: row j holds the derivatives
- * of the constraints with respect to variable j. */
+ * of the constraints with respect to variable j. Both are written straight
+ * into the outputs' storage: ASL's slot values are the sparse matrix's values
+ * in order. */
 extern "C" int sci_ampl_eval_sp_g(char* fname, unsigned long) {
     PointCall p;
     if (!start_point_call(fname, "%s usage: [g,spJac] = %s(asl,x)\n", &p)) return 0;
     ASL_pfgh* asl = p.model->asl;
     const int nv = p.nv;
     const int nc = p.nc;
-    const int nz = p.nz;
+    // Without constraints there are no slots: every row is empty.
+    const int nz = nc == 0 ? 0 : p.nz;
     real* const x = p.x;
 
-    HostBlock<real> g(nv, __LINE__);
-    HostBlock<int> counts(nv, __LINE__);
-    HostBlock<int> positions(nz, __LINE__);
-    HostBlock<real> values(nz, __LINE__);
-    if (!g || !counts || !positions || !values) {
-        report_out_of_memory(fname);
+    double* g = nullptr;
+    int* counts = nullptr;
+    int* positions = nullptr;
+    double* values = nullptr;
+    SciErr err = allocMatrixOfDouble(pvApiCtx, Rhs + 1, nv, 1, &g);
+    if (!err.iErr)
+        err = allocSparseMatrix(pvApiCtx, Rhs + 2, nv, nc, nz, &counts, &positions, &values);
+    if (err.iErr) {
+        printError(&err, 0);
         return 0;
     }
     const bool has_objective = n_obj > 0;
@@ -75,15 +80,14 @@ extern "C" int sci_ampl_eval_sp_g(char* fname, unsigned long) {
     auto body = [&] {
         if (has_objective) {
             label.name = "g";
-            objgrd(0, x, g.data(), &ne);
+            objgrd(0, x, g, &ne);
             if (ne != -1) sciprint("%s: gradient value - error %d\n", fname, int(ne));
         } else {
             for (int j = 0; j < nv; ++j) g[j] = 0;
         }
         if (nc != 0) {
             label.name = "J";
-            for (int k = 0; k < nz; ++k) values[k] = 0;
-            jacval(x, values.data(), &ne);
+            jacval(x, values, &ne);
             if (ne != -1) sciprint("%s: Jacobian value - error %d\n", fname, int(ne));
         }
     };
@@ -91,20 +95,14 @@ extern "C" int sci_ampl_eval_sp_g(char* fname, unsigned long) {
         report_trouble(fname, label);
         return 0;
     }
-    // Without constraints there are no slots: every row is empty.
-    const bool laid_out = nc == 0 ? row_counts(nv, 0, nullptr, counts.data())
-                                  : row_counts(nv, nz, A_colstarts, counts.data()) &&
-                                        slot_constraints(nc, nv, nz, A_colstarts, Cgrad,
-                                                         positions.data());
+    const bool laid_out = nc == 0 ? row_counts(nv, 0, nullptr, counts)
+                                  : row_counts(nv, nz, A_colstarts, counts) &&
+                                        slot_constraints(nc, nv, nz, A_colstarts, Cgrad, positions);
     if (!laid_out) {
         report_bad_structure(fname);
         return 0;
     }
-
-    SciErr err = createMatrixOfDouble(pvApiCtx, Rhs + 1, nv, 1, g.data());
-    if (!err.iErr)
-        err = createSparseMatrix(pvApiCtx, Rhs + 2, nv, nc, nc == 0 ? 0 : nz, counts.data(),
-                                 positions.data(), values.data());
+    err = completeSparseMatrix(pvApiCtx, Rhs + 2);
     if (err.iErr) {
         printError(&err, 0);
         return 0;
@@ -117,38 +115,32 @@ extern "C" int sci_ampl_eval_sp_g(char* fname, unsigned long) {
 /* [irow,jcol] = ampl_eval_spst_g_rc(asl,x)
  * The positions of the Jacobian's structural nonzeros in slot order: irow the
  * constraints, jcol the variables, both from 1. They depend on the model only;
- * the evaluation at x is made all the same, so that x becomes the current
- * point as with every other Jacobian call. */
+ * the evaluation at x is made all the same (into the model's own buffer), so
+ * that x becomes the current point as with every other Jacobian call. */
 extern "C" int sci_ampl_eval_spst_g_rc(char* fname, unsigned long) {
     PointCall p;
     if (!start_point_call(fname, "%s usage: [irow,jcol] = %s(asl,x)\n", &p)) return 0;
     ASL_pfgh* asl = p.model->asl;
     const int nv = p.nv;
     const int nc = p.nc;
-    const int nz = p.nz;
+    const int nz = nc == 0 ? 0 : p.nz;  // without constraints, no slots
     real* const x = p.x;
 
-    HostBlock<real> irow(nz, __LINE__);
-    HostBlock<real> jcol(nz, __LINE__);
-    HostBlock<real> values(nz, __LINE__);
-    if (!irow || !jcol || !values) {
-        report_out_of_memory(fname);
-        return 0;
-    }
-    if (nc != 0) {
-        if (!evaluate_jacobian(fname, asl, x, values.data())) return 0;
-        if (!slot_variables(nv, nz, A_colstarts, jcol.data()) ||
-            !slot_constraints(nc, nv, nz, A_colstarts, Cgrad, irow.data())) {
-            report_bad_structure(fname);
-            return 0;
-        }
-    }
-
-    SciErr err = createMatrixOfDouble(pvApiCtx, Rhs + 1, nz, 1, irow.data());
-    if (!err.iErr) err = createMatrixOfDouble(pvApiCtx, Rhs + 2, nz, 1, jcol.data());
+    double* irow = nullptr;
+    double* jcol = nullptr;
+    SciErr err = allocMatrixOfDouble(pvApiCtx, Rhs + 1, nz, 1, &irow);
+    if (!err.iErr) err = allocMatrixOfDouble(pvApiCtx, Rhs + 2, nz, 1, &jcol);
     if (err.iErr) {
         printError(&err, 0);
         return 0;
+    }
+    if (nc != 0) {
+        if (!evaluate_jacobian(fname, asl, x, p.model->jac)) return 0;
+        if (!slot_variables(nv, nz, A_colstarts, jcol) ||
+            !slot_constraints(nc, nv, nz, A_colstarts, Cgrad, irow)) {
+            report_bad_structure(fname);
+            return 0;
+        }
     }
     LhsVar(1) = Rhs + 1;
     LhsVar(2) = Rhs + 2;
@@ -157,28 +149,23 @@ extern "C" int sci_ampl_eval_spst_g_rc(char* fname, unsigned long) {
 
 /* val = ampl_eval_spst_g_val(asl,x)
  * The values of the Jacobian's structural nonzeros at x, in the order of
- * ampl_eval_spst_g_rc's positions; a derivative that is 0 at x stays listed. */
+ * ampl_eval_spst_g_rc's positions; a derivative that is 0 at x stays listed.
+ * ASL writes them straight into the output. */
 extern "C" int sci_ampl_eval_spst_g_val(char* fname, unsigned long) {
     PointCall p;
     if (!start_point_call(fname, "%s usage: val = %s(asl,x)\n", &p)) return 0;
     ASL_pfgh* asl = p.model->asl;
     const int nc = p.nc;
-    const int nz = p.nz;
+    const int nz = nc == 0 ? 0 : p.nz;  // without constraints, no slots
     real* const x = p.x;
 
-    HostBlock<real> values(nz, __LINE__);
-    if (!values) {
-        report_out_of_memory(fname);
-        return 0;
-    }
-    for (int k = 0; k < nz; ++k) values[k] = 0;
-    if (nc != 0 && !evaluate_jacobian(fname, asl, x, values.data())) return 0;
-
-    SciErr err = createMatrixOfDouble(pvApiCtx, Rhs + 1, nz, 1, values.data());
+    double* values = nullptr;
+    SciErr err = allocMatrixOfDouble(pvApiCtx, Rhs + 1, nz, 1, &values);
     if (err.iErr) {
         printError(&err, 0);
         return 0;
     }
+    if (nc != 0 && !evaluate_jacobian(fname, asl, x, values)) return 0;
     LhsVar(1) = Rhs + 1;
     return 0;
 }

@@ -9,13 +9,20 @@
 // Scilab the outputs that LhsVar names.
 //
 // Scilab's headers must come before any ASL header (ASL defines `real`); this
-// file needs no ASL at all.
+// file needs no ASL at all. Eigen comes before sparse.hxx, which declares
+// Eigen's sparse matrix without its defaults.
+#include <Eigen/Sparse>
+
 #include <api_scilab.h>
 #include <Scierror.h>
 #include <sciprint.h>
+#include <function.hxx>
+#include <gatewaystruct.hxx>
+#include <sparse.hxx>
 extern "C" {
 #include <c_gateway_prototype.h>
 #include <addfunction.h>
+#include <configvariable_interface.h>
 }
 
 #define NLGATE_HOST_DECLARES_SCIERR
@@ -73,6 +80,7 @@ Scilab6Context context = {nullptr, nullptr};
 // crashes on an output named at a position where nothing was created, so the
 // epilogue hands over only these.
 constexpr int tracked_outputs = 64;
+static_assert(tracked_outputs == MAX_OUTPUT_VARIABLE, "Scilab 6 keeps this many outputs");
 std::uint64_t created_outputs = 0;
 
 // Scilab's console writer formats into a 4096-byte buffer and aborts the
@@ -270,6 +278,96 @@ private:
 
 CallConsole call_console;
 
+// Sparse outputs that allocSparseMatrix handed out and completeSparseMatrix
+// has not yet accepted, by output slot (position - Rhs). Scilab 6 stores a
+// real sparse matrix as this Eigen type; the gateway fills its arrays.
+using RealSparse = types::Sparse::RealSparse_t;
+std::array<RealSparse*, tracked_outputs> pending_sparse{};
+
+int output_slot(int position) { return position - nlhost_com.rhs; }
+
+bool slot_free(int position) {
+    const int slot = output_slot(position);
+    return slot >= 1 && slot <= tracked_outputs && !was_created(position) &&
+           pending_sparse[static_cast<std::size_t>(slot - 1)] == nullptr;
+}
+
+// The matrix's storage: the counts go where the row starts will be (after
+// the first), so that completing needs no other array.
+SciErr reserve_sparse(int position, int rows, int cols, int nonzeros, int** row_counts,
+                      int** col_positions, double** values) {
+    if (rows < 0 || cols < 0 || nonzeros < 0)
+        return refused(API_ERROR_ALLOC_SPARSE, "allocSparseMatrix: bad dimensions %d x %d with %d entries",
+                       rows, cols, nonzeros);
+    if (!slot_free(position))
+        return refused(API_ERROR_ALLOC_SPARSE, "allocSparseMatrix: position %d is taken or out of reach",
+                       position);
+    RealSparse* matrix = nullptr;
+    try {
+        matrix = new RealSparse(rows, cols);
+        matrix->resizeNonZeros(nonzeros);
+    } catch (const std::bad_alloc&) {
+        delete matrix;
+        return refused(API_ERROR_ALLOC_SPARSE,
+                       "allocSparseMatrix: not enough memory for %d x %d with %d entries", rows,
+                       cols, nonzeros);
+    }
+    pending_sparse[static_cast<std::size_t>(output_slot(position) - 1)] = matrix;
+    *row_counts = matrix->outerIndexPtr() + 1;
+    *col_positions = matrix->innerIndexPtr();
+    *values = matrix->valuePtr();
+    return sciErrInit();
+}
+
+// Compresses the filled matrix in place and makes it the output at
+// `position`, as the legacy creator would have made it from the same arrays.
+SciErr accept_sparse(void* scilab, int position) {
+    const int slot = output_slot(position);
+    RealSparse* matrix = slot >= 1 && slot <= tracked_outputs
+                             ? pending_sparse[static_cast<std::size_t>(slot - 1)]
+                             : nullptr;
+    if (matrix == nullptr)
+        return refused(API_ERROR_CREATE_SPARSE,
+                       "completeSparseMatrix: no sparse matrix was allocated at position %d",
+                       position);
+    pending_sparse[static_cast<std::size_t>(slot - 1)] = nullptr;
+    const int rows = static_cast<int>(matrix->rows());
+    const int cols = static_cast<int>(matrix->cols());
+    // The entries reserved: until compressed, the starts hold counts.
+    const int nonzeros = static_cast<int>(matrix->data().size());
+    int kept = 0;
+    const char* problem = nullptr;
+    types::Sparse* sparse = nullptr;
+    try {
+        problem = nlhost::compress_rows_in_place(rows, cols, nonzeros, matrix->outerIndexPtr(),
+                                                 matrix->innerIndexPtr(), matrix->valuePtr(),
+                                                 &kept);
+        if (problem == nullptr) {
+            matrix->resizeNonZeros(kept);
+            sparse = new types::Sparse(matrix, nullptr);
+        }
+    } catch (const std::bad_alloc&) {
+        problem = "not enough memory to sort a row";
+    }
+    if (sparse == nullptr) {
+        delete matrix;
+        return refused(API_ERROR_CREATE_SPARSE,
+                       "completeSparseMatrix: bad layout of %d x %d with %d entries: %s", rows,
+                       cols, nonzeros, problem);
+    }
+    static_cast<types::GatewayStruct*>(scilab)->m_pOut[slot - 1] = sparse;
+    note_created(position);
+    return sciErrInit();
+}
+
+// Releases what was allocated and never completed, at the end of a call.
+void drop_pending_sparse() {
+    for (RealSparse*& matrix : pending_sparse) {
+        delete matrix;
+        matrix = nullptr;
+    }
+}
+
 // One Scilab call of a registered name: Scilab 5's globals in, nlgate's
 // LhsVar out. fin selects a gateway table row; `direct` is a gateway function
 // without a row, called the same way but not through nlgate_.
@@ -319,6 +417,7 @@ int call_gateway(char* fname, void* scilab, int fin, NlhostGatewayFunction direc
         SciErr err = caught_exception("returnArguments");
         nlhost_printError(&err, 0);
     }
+    drop_pending_sparse();
     context.scilab = nullptr;
     return 0;
 }
@@ -399,6 +498,8 @@ NLHOST_EXPORT int nlgate_scilab6(wchar_t* name) {
         return 1;
     }
     try {
+        // Inputs by reference, not copied on every call: the gateway only reads them.
+        if (!checkReferenceModule(L"nlgate")) addReferenceModule(L"nlgate");
         addCStackFunction(name, gateway, L"nlgate");
     } catch (...) {
         SciErr err = caught_exception("addCStackFunction");
@@ -516,6 +617,28 @@ NLHOST_EXPORT SciErr nlhost_createSparseMatrix(void* ctx, int position, int rows
     });
     if (!err.iErr) note_created(position);
     return err;
+}
+
+NLHOST_EXPORT SciErr nlhost_allocSparseMatrix(void* ctx, int position, int rows, int cols,
+                                              int nonzeros, int** row_counts, int** col_positions,
+                                              double** values) {
+    void* scilab = scilab_of(ctx);
+    if (scilab == nullptr) return no_call("allocSparseMatrix");
+    SciErr err = sciErrInit();
+    if (!output_position(position, "allocSparseMatrix", &err)) return err;
+    if (row_counts == nullptr || col_positions == nullptr || values == nullptr)
+        return refused(API_ERROR_ALLOC_SPARSE, "allocSparseMatrix: no place for the storage");
+    return fenced("allocSparseMatrix", [&] {
+        return reserve_sparse(position, rows, cols, nonzeros, row_counts, col_positions, values);
+    });
+}
+
+NLHOST_EXPORT SciErr nlhost_completeSparseMatrix(void* ctx, int position) {
+    void* scilab = scilab_of(ctx);
+    if (scilab == nullptr) return no_call("completeSparseMatrix");
+    SciErr err = sciErrInit();
+    if (!output_position(position, "completeSparseMatrix", &err)) return err;
+    return fenced("completeSparseMatrix", [&] { return accept_sparse(scilab, position); });
 }
 
 NLHOST_EXPORT SciErr nlhost_createMList(void* ctx, int position, int items, int** list) {

@@ -23,6 +23,7 @@ namespace {
 struct Slot {
     int header[2] = {0, 0};
     Value value;
+    bool pending_sparse = false;  // allocSparseMatrix's storage, not yet completed
 };
 
 struct State {
@@ -207,6 +208,33 @@ Value* list_item(const char* op, int position, const int* list, int item, SciErr
     if (items[item - 1].defined())
         violation(std::string(op) + ": item " + std::to_string(item) + " filled twice");
     return &items[item - 1];
+}
+
+// What is wrong with a sparse layout (createSparseMatrix's arguments), or "".
+std::string sparse_layout_fault(int rows, int cols, int nonzeros, const int* row_counts,
+                                const int* col_positions, const double* values) {
+    std::string bad;
+    if (rows < 0 || cols < 0 || nonzeros < 0) {
+        bad = "negative dimensions or count";
+    } else if (rows > 0 && row_counts == nullptr) {
+        bad = "no row counts";
+    } else if (nonzeros > 0 && (col_positions == nullptr || values == nullptr)) {
+        bad = "no column positions or values";
+    } else {
+        long long sum = 0;
+        for (int r = 0; r < rows && bad.empty(); ++r) {
+            if (row_counts[r] < 0) bad = "row " + std::to_string(r + 1) + " has a negative count";
+            sum += row_counts[r];
+        }
+        if (bad.empty() && sum != nonzeros)
+            bad = "row counts add up to " + std::to_string(sum) + ", not " +
+                  std::to_string(nonzeros);
+        for (int k = 0; k < nonzeros && bad.empty(); ++k)
+            if (col_positions[k] < 1 || col_positions[k] > cols)
+                bad = "entry " + std::to_string(k + 1) + " has column " +
+                      std::to_string(col_positions[k]) + " outside 1.." + std::to_string(cols);
+    }
+    return bad;
 }
 
 }  // namespace
@@ -469,6 +497,10 @@ CallResult TestHost::run(std::vector<Value> inputs, int lhs, const std::function
                       std::to_string(result.lhsvar[i]) + ", where nothing was created");
             continue;
         }
+        if (it->second->pending_sparse || !it->second->value.defined())
+            violation("LhsVar(" + std::to_string(i + 1) + ") names position " +
+                      std::to_string(result.lhsvar[i]) +
+                      ", whose sparse matrix was never completed");
         result.outputs.push_back(it->second->value);
     }
     if (!s.pending_messages.empty()) {
@@ -700,27 +732,8 @@ SciErr nlhost_createSparseMatrix(void* ctx, int position, int rows, int cols, in
     SciErr err = success();
     if (!enter("createSparseMatrix", ctx, &err)) return err;
     // Scilab takes the layout on trust and crashes on a bad one: check it all.
-    std::string bad;
-    if (rows < 0 || cols < 0 || nonzeros < 0) {
-        bad = "negative dimensions or count";
-    } else if (rows > 0 && row_counts == nullptr) {
-        bad = "no row counts";
-    } else if (nonzeros > 0 && (col_positions == nullptr || values == nullptr)) {
-        bad = "no column positions or values";
-    } else {
-        long long sum = 0;
-        for (int r = 0; r < rows && bad.empty(); ++r) {
-            if (row_counts[r] < 0) bad = "row " + std::to_string(r + 1) + " has a negative count";
-            sum += row_counts[r];
-        }
-        if (bad.empty() && sum != nonzeros)
-            bad = "row counts add up to " + std::to_string(sum) + ", not " +
-                  std::to_string(nonzeros);
-        for (int k = 0; k < nonzeros && bad.empty(); ++k)
-            if (col_positions[k] < 1 || col_positions[k] > cols)
-                bad = "entry " + std::to_string(k + 1) + " has column " +
-                      std::to_string(col_positions[k]) + " outside 1.." + std::to_string(cols);
-    }
+    const std::string bad = sparse_layout_fault(rows, cols, nonzeros, row_counts, col_positions,
+                                                values);
     if (!bad.empty()) {
         violation("createSparseMatrix " + std::to_string(rows) + "x" + std::to_string(cols) +
                   " with " + std::to_string(nonzeros) + " entries: " + bad);
@@ -734,6 +747,63 @@ SciErr nlhost_createSparseMatrix(void* ctx, int position, int rows, int cols, in
         rows ? std::vector<int>(row_counts, row_counts + rows) : std::vector<int>(),
         nz ? std::vector<int>(col_positions, col_positions + nz) : std::vector<int>(),
         nz ? std::vector<double>(values, values + nz) : std::vector<double>());
+    return err;
+}
+
+SciErr nlhost_allocSparseMatrix(void* ctx, int position, int rows, int cols, int nonzeros,
+                                int** row_counts, int** col_positions, double** values) {
+    SciErr err = success();
+    if (!enter("allocSparseMatrix", ctx, &err)) return err;
+    if (row_counts == nullptr || col_positions == nullptr || values == nullptr) {
+        violation("allocSparseMatrix given no place for the storage");
+        return failure(1, "allocSparseMatrix: Invalid argument address");
+    }
+    if (rows < 0 || cols < 0 || nonzeros < 0) {
+        violation("allocSparseMatrix with negative dimensions or count");
+        return failure(999, "allocSparseMatrix: bad dimensions");
+    }
+    Slot* slot = create("allocSparseMatrix", position, &err);
+    if (slot == nullptr) return err;
+    // Storage the gateway must fill, holding what no valid layout holds:
+    // counts and columns left alone make completeSparseMatrix refuse, values
+    // left alone show as NaN.
+    slot->pending_sparse = true;
+    Value& v = slot->value;
+    v.rows = rows;
+    v.cols = cols;
+    v.row_counts.assign(static_cast<std::size_t>(rows), std::numeric_limits<int>::min());
+    v.col_positions.assign(static_cast<std::size_t>(nonzeros), 0);
+    v.real.assign(static_cast<std::size_t>(nonzeros), std::numeric_limits<double>::quiet_NaN());
+    *row_counts = v.row_counts.data();
+    *col_positions = v.col_positions.data();
+    *values = v.real.data();
+    return err;
+}
+
+SciErr nlhost_completeSparseMatrix(void* ctx, int position) {
+    SciErr err = success();
+    if (!enter("completeSparseMatrix", ctx, &err)) return err;
+    State& s = state();
+    auto it = s.stack.find(position);
+    if (it == s.stack.end() || !it->second->pending_sparse) {
+        violation("completeSparseMatrix at position " + std::to_string(position) +
+                  ", where allocSparseMatrix left no matrix to complete");
+        return failure(999, "completeSparseMatrix: nothing to complete");
+    }
+    Slot& slot = *it->second;
+    slot.pending_sparse = false;
+    Value& v = slot.value;
+    const int nonzeros = static_cast<int>(v.col_positions.size());
+    const std::string bad = sparse_layout_fault(v.rows, v.cols, nonzeros, v.row_counts.data(),
+                                                v.col_positions.data(), v.real.data());
+    if (!bad.empty()) {
+        violation("completeSparseMatrix " + std::to_string(v.rows) + "x" +
+                  std::to_string(v.cols) + " with " + std::to_string(nonzeros) +
+                  " entries: " + bad);
+        return failure(999, "completeSparseMatrix: bad layout");
+    }
+    // The same value createSparseMatrix makes of the same arrays.
+    v.type = kSparse;
     return err;
 }
 

@@ -76,3 +76,19 @@ assert_checkequal(typeof(jac), "sparse");
 assert_checkequal(nnz(jac), 4);
 assert_checkalmostequal(full(jac), expected, 1e-12);
 ampl_free(asl);
+
+// Inputs reach the gateway by reference, not copied: no call may change
+// them, nor another variable sharing their value.
+[asl, x, bl, bu, v, cl, cu] = ampl_init(nlgate_models + "/hs100");
+x = x + 0.5; v = 2 * ones(v); p = (1:size(x, "*"))';
+shared = x;
+kept_x = x + 0; kept_v = v + 0; kept_p = p + 0;
+[f, c] = ampl_evalf(asl, x); [g, J] = ampl_evalg(asl, x); [g, S] = ampl_eval_sp_g(asl, x);
+[ir, jc] = ampl_eval_spst_g_rc(asl, x); val = ampl_eval_spst_g_val(asl, x);
+W = ampl_evalw(asl, v); S = ampl_eval_sp_w(asl, v); val = ampl_eval_spst_w_val(asl, v);
+[ir, jc] = ampl_eval_spst_w_rc(asl, v); hv = ampl_eval_hvcomp(asl, p, 1, v);
+assert_checkequal(x, kept_x);
+assert_checkequal(shared, kept_x);
+assert_checkequal(v, kept_v);
+assert_checkequal(p, kept_p);
+ampl_free(asl);

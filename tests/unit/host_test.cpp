@@ -1,5 +1,6 @@
 // The test host itself: the checks the gateway tests lean on must hold, above
 // all the ones that stand in for a real Scilab crashing.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -79,6 +80,55 @@ TEST_F(TestHostTest, SparseLayoutsThatWouldCrashScilabAreViolations) {
         EXPECT_EQ(err.iErr, 0);
     });
     EXPECT_TRUE(violations_.empty());
+}
+
+// A sparse matrix filled in place is the value createSparseMatrix makes of
+// the same arrays, and only once completed: storage left unfilled, or an
+// output named before completion, is a violation; one never completed is
+// simply dropped with the call.
+TEST_F(TestHostTest, SparseMatrixFilledInPlaceCountsOnlyOnceCompleted) {
+    const auto fill = [](int* counts, int* columns, double* values) {
+        const int c[] = {1, 1, 2}, p[] = {1, 2, 1, 2};
+        const double v[] = {10, 20, 30, 40};
+        std::copy(c, c + 3, counts);
+        std::copy(p, p + 4, columns);
+        std::copy(v, v + 4, values);
+    };
+    struct Case {
+        const char* what;
+        bool filled, completed, named;
+        std::size_t violations;
+    };
+    const Case cases[] = {
+        {"filled, completed, named", true, true, true, 0},
+        {"filled, never completed, not named", true, false, false, 0},
+        {"named before completion", true, false, true, 1},
+        {"completed unfilled", false, true, false, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        violations_.clear();
+        const CallResult r = run({}, [&] {
+            int* counts = nullptr;
+            int* columns = nullptr;
+            double* values = nullptr;
+            SciErr err = nlhost_allocSparseMatrix(nlhost_pvApiCtx, 1, 3, 2, 4, &counts, &columns,
+                                                  &values);
+            ASSERT_EQ(err.iErr, 0);
+            if (c.filled) fill(counts, columns, values);
+            if (c.completed) {
+                err = nlhost_completeSparseMatrix(nlhost_pvApiCtx, 1);
+                EXPECT_EQ(err.iErr != 0, !c.filled);
+                if (err.iErr) nlhost_printError(&err, 0);
+            }
+            if (c.named) nlhost_intersci.lhsvar[0] = 1;
+        });
+        EXPECT_EQ(violations_.size(), c.violations);
+        if (c.named && c.completed) {
+            ASSERT_EQ(r.outputs.size(), 1u);
+            EXPECT_EQ(r.outputs[0], Value::sparse(3, 2, {1, 1, 2}, {1, 2, 1, 2}, {10, 20, 30, 40}));
+        }
+    }
 }
 
 TEST_F(TestHostTest, PrintErrorPrintsEveryMessageOnceAndReleasesThem) {

@@ -435,7 +435,7 @@ std::string linear_chain(int n) {
 }
 
 // n_con * n_var past INT_MAX is refused before anything is taken; one short of
-// it is not (the refused allocation shows the call got that far).
+// it is not (the refused output shows the call got that far).
 TEST_F(EvaluatorTest, DenseJacobianBeyondTheIntRangeIsRefused) {
     const std::string over = write_scratch_file("chain_46342.nl", linear_chain(46342));
     const std::string under = write_scratch_file("chain_46341.nl", linear_chain(46341));
@@ -456,10 +456,14 @@ TEST_F(EvaluatorTest, DenseJacobianBeyondTheIntRangeIsRefused) {
     }
     LoadedModel m(under.substr(0, under.size() - 3));
     ASSERT_TRUE(m.ok());
-    host().fail_allocation(2);  // g is taken first, then the 2147441940-element Jac
+    // Host calls: input 1's address and pointer, the vector check, input 2's
+    // address and data, the output g; then the 2147441940-element Jac.
+    host().fail_host_call(7);
     const CallResult r = host().call("ampl_evalg", {m.pointer(), m.loaded().outputs[1]}, 2);
     EXPECT_TRUE(r.fault_fired);
-    EXPECT_EQ(r.console, std::vector<ConsoleEntry>{printed("ampl_evalg: out of memory\n")});
+    ASSERT_EQ(r.console.size(), 1u) << r.text();
+    EXPECT_EQ(r.console[0].kind, Report::print_error);
+    EXPECT_NE(r.console[0].text.find("allocMatrixOfDouble"), std::string::npos) << r.text();
     EXPECT_FALSE(r.named_outputs());
 }
 

@@ -113,3 +113,30 @@ INSTANTIATE_TEST_SUITE_P(Descriptions, HessianConversion, ::testing::ValuesIn(de
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
+
+namespace {
+
+// fullhes fills the block of the nonlinear variables; the rest of the dense
+// Hessian is zeroed around it, and the block is left as it is.
+TEST(DenseHessianBlock, EverythingOutsideTheBlockIsZeroedAndTheBlockKept) {
+    struct Case {
+        int n, block;
+        std::vector<double> expected;  // 7 in the block, 0 elsewhere, column by column
+    };
+    const Case cases[] = {
+        {3, 2, {7, 7, 0, 7, 7, 0, 0, 0, 0}},
+        {3, 3, std::vector<double>(9, 7)},
+        {3, 0, std::vector<double>(9, 0)},
+        {2, -1, {0, 0, 0, 0}},
+        {2, 5, {7, 7, 7, 7}},
+        {1, 1, {7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.n << " x " << c.n << ", block " << c.block);
+        std::vector<double> dense(static_cast<std::size_t>(c.n * c.n), 7);
+        nlgate::zero_outside_leading_block(dense.data(), c.n, c.block);
+        EXPECT_EQ(dense, c.expected);
+    }
+}
+
+}  // namespace

@@ -246,14 +246,14 @@ TEST_F(HessianGatewayTest, HostCallsComeInTheirOrderAndEachFailureEndsTheCall) {
         return all;
     };
     const OrderCase cases[] = {
-        {"ampl_evalw", 1, {ones(3)}, then({"createMatrixOfDouble"})},
+        {"ampl_evalw", 1, {ones(3)}, then({"allocMatrixOfDouble"})},
         {"ampl_eval_hvcomp", 1, {ones(8)}, then({"allocMatrixOfDouble"})},
         {"ampl_eval_hvcomp", 1, {ones(8), {1}, ones(3)},
          then({"getVarAddressFromPosition", "getMatrixOfDouble", "getVarAddressFromPosition",
                "getMatrixOfDouble", "allocMatrixOfDouble"})},
-        {"ampl_eval_sp_w", 1, {ones(3)}, then({"createSparseMatrix"})},
-        {"ampl_eval_spst_w_rc", 2, {ones(3)}, then({"createMatrixOfDouble", "createMatrixOfDouble"})},
-        {"ampl_eval_spst_w_val", 1, {ones(3)}, then({"createMatrixOfDouble"})},
+        {"ampl_eval_sp_w", 1, {ones(3)}, then({"allocSparseMatrix", "completeSparseMatrix"})},
+        {"ampl_eval_spst_w_rc", 2, {ones(3)}, then({"allocMatrixOfDouble", "allocMatrixOfDouble"})},
+        {"ampl_eval_spst_w_val", 1, {ones(3)}, then({"allocMatrixOfDouble"})},
     };
     LoadedModel m(public_model("hs100"));
     ASSERT_TRUE(m.ok());
@@ -282,12 +282,12 @@ TEST_F(HessianGatewayTest, RefusedScratchIsReportedAndNothingStaysHeld) {
     struct Case {
         const char* name;
         std::vector<double> second;
-        int blocks;  // scratch blocks of a successful call
+        int blocks;  // scratch blocks of a successful call: results go to the outputs
     };
     const Case cases[] = {
-        {"ampl_evalw", ones(3), 1},          {"ampl_eval_hvcomp", ones(8), 0},
-        {"ampl_eval_sp_w", ones(3), 3},      {"ampl_eval_spst_w_rc", ones(3), 3},
-        {"ampl_eval_spst_w_val", ones(3), 1},
+        {"ampl_evalw", ones(3), 0},          {"ampl_eval_hvcomp", ones(8), 0},
+        {"ampl_eval_sp_w", ones(3), 0},      {"ampl_eval_spst_w_rc", ones(3), 1},
+        {"ampl_eval_spst_w_val", ones(3), 0},
     };
     LoadedModel m(public_model("hs100"));
     ASSERT_TRUE(m.ok());
