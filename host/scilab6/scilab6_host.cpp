@@ -346,8 +346,8 @@ SciErr accept_sparse(void* scilab, int position) {
             matrix->resizeNonZeros(kept);
             sparse = new types::Sparse(matrix, nullptr);
         }
-    } catch (const std::bad_alloc&) {
-        problem = "not enough memory to sort a row";
+    } catch (...) {  // no memory to sort a row or to wrap the matrix
+        problem = "not enough memory to complete it";
     }
     if (sparse == nullptr) {
         delete matrix;
