@@ -41,7 +41,8 @@ function [x, f, status, y, history] = nl_solve_al(m, options)
     //   went beyond x_limit or the objective below -1e20 (an unbounded model,
     //   or the method lost its way), or the model could not be evaluated.
     //   "iteration limit": max_iter outer iterations without any of these. A model without objective is a search for a feasible point.
-    //   Dense linear algebra: for models of up to a few thousand variables.
+    //   Newton systems of up to 500 free variables are solved dense (the
+    //   shift from the least eigenvalue), larger ones sparse.
     //
     // Examples
     //   m = nl_load("demo/models/hs100");
@@ -78,6 +79,35 @@ function [x, f, status, y, history] = nl_solve_al(m, options)
         ok = ~isnan(L) & abs(L) < %inf & and(~isnan(dL));
     endfunction
 
+    // The Newton direction -(H + shift*I) \ g for a sparse symmetric H, the
+    // shift making it a descent direction of positive curvature. Up to 500
+    // variables the shift comes from H's least eigenvalue; beyond, sparse
+    // solves with growing shifts, and the gradient itself as a last resort.
+    function d = newton_direction(H, g)
+        H = (H + H') / 2;
+        scale = max(1, norm(H, 1));
+        floor_ = 1e-8 * scale;
+        k = size(g, "*");
+        if k <= 500 then
+            H = full(H);
+            least = min(spec(H));
+            if least < floor_ then
+                H = H + (floor_ - least) * eye(H);
+            end
+            d = -(H \ g);
+            return
+        end
+        shift = floor_;
+        while shift <= 1e8 * scale
+            d = -((H + shift * speye(k, k)) \ g);
+            if and(~isnan(d)) & g' * d < 0 & d' * (H * d) + shift * (d' * d) > 0 then
+                return
+            end
+            shift = 100 * shift;
+        end
+        d = -g / scale;
+    endfunction
+
     // Minimises the augmented Lagrangian over [lower, upper]: Newton steps on
     // the variables not held at a bound, the Hessian of the Lagrangian with
     // the multipliers w plus mu J'J over the constraints that pull, shifted
@@ -97,25 +127,18 @@ function [x, f, status, y, history] = nl_solve_al(m, options)
             edge = 1e-12 * (1 + abs(x));
             held = (x - lower <= edge & dL > 0) | (upper - x <= edge & dL < 0);
             free = find(~held);
-            H = full(ampl_eval_sp_w(asl, w, ow));   // at x, the last point evaluated
+            H = ampl_eval_sp_w(asl, w, ow);   // at x, the last point evaluated
             pulling = [];
             if size(w, "*") > 0 then
                 pulling = find(w <> 0);
             end
             if pulling <> [] then
-                Jp = full(spJt(:, pulling));
+                Jp = spJt(:, pulling);
                 H = H + mu * (Jp * Jp');
             end
             d = zeros(n, 1);
             if free <> [] then
-                Hf = H(free, free);
-                Hf = (Hf + Hf') / 2;
-                least = min(spec(Hf));
-                floor_ = 1e-8 * max(1, norm(Hf, 1));
-                if least < floor_ then
-                    Hf = Hf + (floor_ - least) * eye(Hf);
-                end
-                d(free) = -(Hf \ dL(free));
+                d(free) = newton_direction(H(free, free), dL(free));
             end
             t = 1;
             accepted = %f;
