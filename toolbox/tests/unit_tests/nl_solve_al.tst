@@ -44,6 +44,16 @@ for k = 1:size(known, 1)
     nl_free(m);
 end
 
+// The sparse Newton systems of large models reach the same optima.
+for name = ["hs100", "diet"]
+    m = nl_load(nlgate_models + "/" + name);
+    [x, f, status] = nl_solve_al(m);
+    [xs, fs, statuss] = nl_solve_al(m, struct("dense_limit", 0));
+    assert_checkequal([name, statuss], [name, status]);
+    assert_checkalmostequal(fs, f, 1e-9);
+    nl_free(m);
+end
+
 // hs13's minimum (f* = 1 at (1, 0), Hock and Schittkowski (1981), problem
 // 13) has no KKT multipliers: the method gets close, and must not say solved.
 m = nl_load(nlgate_models + "/hs13");
@@ -110,7 +120,7 @@ m = nl_load(nlgate_models + "/mpec_unknown");
 assert_checkerror("nl_solve_al(m)", ..
     "nl_solve_al: the model has complementarity conditions, which this method does not handle");
 assert_checkerror("nl_solve_al(m, struct(""tolerance"", 1))", "nl_solve_al: unknown option tolerance " + ..
-    "(the options: tol, max_iter, max_inner, mu, mu_max, x_limit, verbose, history_file, integers)");
+    "(the options: tol, max_iter, max_inner, mu, mu_max, x_limit, dense_limit, verbose, history_file, integers)");
 nl_free(m);
 assert_checkerror("nl_solve_result(""done"")", ..
     "nl_solve_result: status must be one of ""solved"", ""iteration limit"", ""infeasible"", ""diverged""");
