@@ -13,7 +13,7 @@
 struct AslBench {
 	ASL_pfgh *asl;
 	int owned;     /* asl_bench_open loaded the model */
-	real *x[2];
+	real *x[2];    /* this side's two points, never the gateway's */
 	real *y;       /* n_con multipliers, all 1 */
 	real *dense;   /* n_con * n_var reals, taken by the first dense mode */
 	real *values;  /* nzc reals */
@@ -28,6 +28,8 @@ struct AslBench {
 
 typedef void (*Mode)(AslBench *b);
 
+/* The point of the next call: the two alternate, so that ASL never finds the
+ * point of the call before. */
 static real *point(AslBench *b)
 {
 	return b->x[b->calls++ & 1];
@@ -55,7 +57,8 @@ static void gradient_and_jacobian(AslBench *b, real *x)
 		jacval(x, b->values, &ne);
 }
 
-/* [g,Jac] = ampl_evalg(asl, x): the slots scattered into a dense matrix. */
+/* [g,Jac] = ampl_evalg(asl, x): the slots scattered into a dense matrix that
+ * a C caller keeps, its zeros written once when it was taken. */
 static void mode_evalg(AslBench *b)
 {
 	ASL_pfgh *asl = b->asl;
@@ -63,7 +66,6 @@ static void mode_evalg(AslBench *b)
 	int i;
 	cgrad *cg;
 	gradient_and_jacobian(b, point(b));
-	memset(b->dense, 0, rows * (size_t)n_var * sizeof(real));
 	for (i = 0; i < n_con; i++)
 		for (cg = Cgrad[i]; cg; cg = cg->next)
 			b->dense[(size_t)i + (size_t)cg->varno * rows] = b->values[cg->goff];
@@ -103,21 +105,52 @@ static void mode_eval_spst_g_val(AslBench *b)
 		jacval(point(b), b->values, &ne);
 }
 
-/* The benchmark's Hessian statements move ASL's current point with ampl_evalf
- * first; so do these modes. Returns the point. */
-static real *move_point(AslBench *b)
+/* One fresh block of `bytes`, written once and given back: the least that
+ * handing a new result of that size to anyone costs. */
+static void write_fresh(size_t bytes)
 {
-	real *x = b->x[b->calls & 1];
+	char *block = malloc(bytes);
+	if (block) {
+		memset(block, 0, bytes);
+		/* keeps the compiler from dropping the write */
+		__asm__ volatile("" : : "r"(block) : "memory");
+		free(block);
+	}
+}
+
+/* ampl_evalg's floor: ASL's share, then one write of the result's bytes. */
+static void mode_evalg_floor(AslBench *b)
+{
+	ASL_pfgh *asl = b->asl;
+	mode_evalg(b);
+	write_fresh(((size_t)n_con * (size_t)n_var + (size_t)n_var) * sizeof(real));
+}
+
+/* The Hessians take no point: the benchmark moves it (with ampl_evalf in
+ * Scilab, objval and conval here) before each call, untimed. */
+static void move_point(AslBench *b)
+{
 	mode_evalf(b);
-	return x;
+}
+
+static real *current_point(AslBench *b)
+{
+	return b->x[(b->calls - 1) & 1];
 }
 
 /* W = ampl_evalw(asl, v) */
 static void mode_evalw(AslBench *b)
 {
 	ASL_pfgh *asl = b->asl;
-	move_point(b);
 	fullhes(b->w, n_var, 0, 0, b->y);
+}
+
+/* ampl_evalw's floor: fullhes, then one write of the result's bytes. */
+static void mode_evalw_floor(AslBench *b)
+{
+	ASL_pfgh *asl = b->asl;
+	mode_evalw(b);
+	write_fresh((size_t)n_var * (size_t)n_var * sizeof(real));
 }
 
 /* The values of the sparse Hessian, with the description set up once as the
@@ -125,7 +158,6 @@ static void mode_evalw(AslBench *b)
 static void sparse_hessian(AslBench *b)
 {
 	ASL_pfgh *asl = b->asl;
-	move_point(b);
 	sphes(b->h, 0, 0, n_con > 0 ? b->y : 0);
 }
 
@@ -161,28 +193,31 @@ static void mode_eval_hvcomp(AslBench *b)
 {
 	ASL_pfgh *asl = b->asl;
 	real one = 1;
-	real *x = move_point(b);
-	hvcomp(b->vec, x, 0, &one, b->y);
+	hvcomp(b->vec, current_point(b), 0, &one, b->y);
 }
 
-/* One row per gateway function, named as in Scilab. `dense`: the mode needs
- * the n_con x n_var buffer (1), the n_var x n_var one (2), or the sparse
- * Hessian's description and buffers (3). */
+/* One row per gateway function, named as in Scilab, and the floors of the
+ * dense ones. `dense`: the mode needs the n_con x n_var buffer (1), the
+ * n_var x n_var one (2), or the sparse Hessian's description and buffers (3).
+ * `before`: what runs untimed before each timed call. */
 static const struct {
 	const char *name;
 	Mode run;
 	int dense;
+	Mode before;
 } modes[] = {
-	{"ampl_evalf", mode_evalf, 0},
-	{"ampl_evalg", mode_evalg, 1},
-	{"ampl_eval_sp_g", mode_eval_sp_g, 0},
-	{"ampl_eval_spst_g_rc", mode_eval_spst_g_rc, 0},
-	{"ampl_eval_spst_g_val", mode_eval_spst_g_val, 0},
-	{"ampl_evalw", mode_evalw, 2},
-	{"ampl_eval_sp_w", mode_eval_sp_w, 3},
-	{"ampl_eval_spst_w_rc", mode_eval_spst_w_rc, 3},
-	{"ampl_eval_spst_w_val", mode_eval_spst_w_val, 3},
-	{"ampl_eval_hvcomp", mode_eval_hvcomp, 0},
+	{"ampl_evalf", mode_evalf, 0, 0},
+	{"ampl_evalg", mode_evalg, 1, 0},
+	{"ampl_evalg_floor", mode_evalg_floor, 1, 0},
+	{"ampl_eval_sp_g", mode_eval_sp_g, 0, 0},
+	{"ampl_eval_spst_g_rc", mode_eval_spst_g_rc, 0, 0},
+	{"ampl_eval_spst_g_val", mode_eval_spst_g_val, 0, 0},
+	{"ampl_evalw", mode_evalw, 2, move_point},
+	{"ampl_evalw_floor", mode_evalw_floor, 2, move_point},
+	{"ampl_eval_sp_w", mode_eval_sp_w, 3, move_point},
+	{"ampl_eval_spst_w_rc", mode_eval_spst_w_rc, 3, move_point},
+	{"ampl_eval_spst_w_val", mode_eval_spst_w_val, 3, move_point},
+	{"ampl_eval_hvcomp", mode_eval_hvcomp, 0, move_point},
 };
 enum { mode_count = sizeof(modes) / sizeof(modes[0]) };
 
@@ -241,6 +276,16 @@ double asl_bench_time(AslBench *b, int mode, long calls)
 			return -1;
 	}
 	run = modes[mode].run;
+	if (modes[mode].before) {
+		double total = 0;
+		for (k = 0; k < calls; k++) {
+			modes[mode].before(b);
+			t0 = now();
+			run(b);
+			total += now() - t0;
+		}
+		return total;
+	}
 	t0 = now();
 	for (k = 0; k < calls; k++)
 		run(b);
@@ -269,6 +314,7 @@ void asl_bench_close(AslBench *b)
 		record = (ASL *)b->asl;
 		ASL_free(&record);
 	}
+	free(b->x[0]);
 	free(b->x[1]);
 	free(b->y);
 	free(b->dense);
@@ -294,7 +340,7 @@ static int prepare(AslBench *b)
 {
 	ASL_pfgh *asl = b->asl;
 	int i, j, ok = 1;
-	b->x[0] = X0;
+	b->x[0] = take(n_var, sizeof(real), &ok);
 	b->x[1] = take(n_var, sizeof(real), &ok);
 	b->y = take(n_con, sizeof(real), &ok);
 	b->values = take(nzc, sizeof(real), &ok);
@@ -303,8 +349,11 @@ static int prepare(AslBench *b)
 	b->cols = take(nzc, sizeof(real), &ok);
 	if (!ok)
 		return 0;
-	for (j = 0; j < n_var; j++)
-		b->x[1][j] = X0[j] + 1e-3 * (1 + j % 5);
+	/* The gateway's side takes x0 and x0 + 1e-3 (1 + j mod 5). */
+	for (j = 0; j < n_var; j++) {
+		b->x[0][j] = X0[j] + 2e-3 * (1 + j % 5);
+		b->x[1][j] = X0[j] + 3e-3 * (1 + j % 5);
+	}
 	for (i = 0; i < n_con; i++)
 		b->y[i] = 1;
 	return 1;

@@ -22,8 +22,10 @@ int asl_bench_n_var(const AslBench *b);
 int asl_bench_mode(const char *name);
 
 /* Runs `calls` calls of `mode` and returns the seconds they took. Calls
- * alternate between the start point x0 and x1 (x0 moved by 1e-3 (1 + j mod 5)
- * in variable j), so that ASL never reuses the previous call's values. */
+ * alternate between two points of this side's own, x0 moved by 2e-3 and by
+ * 3e-3 (1 + j mod 5) in variable j, apart from the gateway's two, so that
+ * ASL never finds the point of the call before, on either side. A Hessian
+ * mode moves the point first, untimed, and only the Hessian is timed. */
 double asl_bench_time(AslBench *b, int mode, long calls);
 
 /* ASL's own share of ampl_init on FILE and of ampl_free after it (see

@@ -41,30 +41,51 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 GENERATOR = os.path.join(HERE, "..", "tests", "fixtures", "gen", "nlgen.py")
 
-# One row per gateway function: its Scilab name (also the name of ASL's mode
-# for the same quantity in asl_modes.c), the statement timed on model `asl` at
-# point `x` with multipliers `v`, and the element count of its dense result
-# for a model of (n_var, n_con), or None for a function without one.
+# One row per timed line: the label (the name of the gateway function, also
+# ASL's mode for the same quantity in asl_modes.c), the statement timed on
+# model `asl` at point `x` with multipliers `v`, and the options:
+#   dense    element count of the dense result for a model of (n_var, n_con)
+#   family   the model family, when not the chained Rosenbrock: the
+#            dense-Hessian models of --dense-sizes variables
+#   moves    the function takes no point (the Hessians): ampl_evalf moves the
+#            point before each call, untimed, on both sides
+#   mode     ASL's mode, when not the label: a floor of ASL's evaluation plus
+#            one write of the result's bytes
+#   batches  fewest batches per side, when not --batches (long calls)
+def row(label, statement, **options):
+    options.setdefault("mode", label)
+    options.setdefault("family", "rosenbrock-chain")
+    return dict(label=label, statement=statement, **options)
+
+
+def jacobian_elements(nv, nc):
+    return nv * nc
+
+
+def hessian_elements(nv, nc):
+    return nv * nv
+
+
 FUNCTIONS = [
-    ("ampl_evalf", "[f, c] = ampl_evalf(asl, x);", None),
-    ("ampl_evalg", "[g, J] = ampl_evalg(asl, x);", lambda nv, nc: nv * nc),
-    ("ampl_eval_sp_g", "[g, S] = ampl_eval_sp_g(asl, x);", None),
-    ("ampl_eval_spst_g_rc", "[ir, jc] = ampl_eval_spst_g_rc(asl, x);", None),
-    ("ampl_eval_spst_g_val", "val = ampl_eval_spst_g_val(asl, x);", None),
-    # The Hessian functions take no point: ampl_evalf moves it first, and
-    # ASL's modes do the same.
-    ("ampl_eval_sp_w", "[f, c] = ampl_evalf(asl, x); W = ampl_eval_sp_w(asl, v);", None),
-    ("ampl_eval_spst_w_rc",
-     "[f, c] = ampl_evalf(asl, x); [ir, jc] = ampl_eval_spst_w_rc(asl, v);", None),
-    ("ampl_eval_spst_w_val",
-     "[f, c] = ampl_evalf(asl, x); val = ampl_eval_spst_w_val(asl, v);", None),
-    ("ampl_eval_hvcomp", "[f, c] = ampl_evalf(asl, x); hv = ampl_eval_hvcomp(asl, x, 1, v);",
-     None),
-    # A fourth field names the model family when it is not the chained
-    # Rosenbrock: the dense-Hessian models of --dense-sizes variables.
-    ("ampl_evalw", "[f, c] = ampl_evalf(asl, x); W = ampl_evalw(asl, v);",
-     lambda nv, nc: nv * nv, "dense-hessian"),
+    row("ampl_evalf", "[f, c] = ampl_evalf(asl, x);"),
+    row("ampl_evalg", "[g, J] = ampl_evalg(asl, x);", dense=jacobian_elements, batches=7),
+    row("ampl_evalg_floor", "[g, J] = ampl_evalg(asl, x);", dense=jacobian_elements, batches=7),
+    row("ampl_eval_sp_g", "[g, S] = ampl_eval_sp_g(asl, x);"),
+    row("ampl_eval_spst_g_rc", "[ir, jc] = ampl_eval_spst_g_rc(asl, x);"),
+    row("ampl_eval_spst_g_val", "val = ampl_eval_spst_g_val(asl, x);"),
+    row("ampl_eval_sp_w", "W = ampl_eval_sp_w(asl, v);", moves=True),
+    row("ampl_eval_spst_w_rc", "[ir, jc] = ampl_eval_spst_w_rc(asl, v);", moves=True),
+    row("ampl_eval_spst_w_val", "val = ampl_eval_spst_w_val(asl, v);", moves=True),
+    row("ampl_eval_hvcomp", "hv = ampl_eval_hvcomp(asl, x, 1, v);", moves=True),
+    row("ampl_evalw", "W = ampl_evalw(asl, v);", dense=hessian_elements,
+        family="dense-hessian", moves=True),
+    row("ampl_evalw_floor", "W = ampl_evalw(asl, v);", dense=hessian_elements,
+        family="dense-hessian", moves=True),
 ]
+
+# Ways of making the sparse result in Scilab 6 (bench/sparse_candidates.cpp),
+# each timed on the held n x (n-1) Jacobian of the chained model.
+SPARSE_KINDS = ["legacy", "extract", "eigen", "inplace"]
 
 # The model's lifetime, timed per call against ASL's own read of the same file
 # in the same Scilab process (bench/asl_modes.c, asl_bench_read), each in a
@@ -80,18 +101,33 @@ MOST_ROUNDS = 21
 
 LIBRARY_NAMES = ('["nlgate_bench_asl_attach", "nlgate_bench_asl", "nlgate_bench_call", '
                  '"nlgate_bench_hold", "nlgate_bench_make", "nlgate_bench_read", '
-                 '"nlgate_bench_peak"]')
+                 '"nlgate_bench_peak", "nlgate_bench_clock"]')
 
 
-def timing_block(label, statement, args, setup="", baseline=True):
-    """Scilab text printing "label n nlgate_seconds asl_seconds" (asl_seconds
-    -1 without baseline). Gateway calls come in pairs, at x0 and at x1."""
-    pair = "x = x0; %s x = x1; %s" % (statement, statement)
+def timing_block(label, statement, args, mode=None, moves=False, setup="", baseline=True,
+                 batches=None):
+    """Scilab text printing "label n nlgate_seconds asl_seconds ratio" (asl
+    -1 without baseline). Gateway calls come in pairs, at x0 and at x1, and
+    ASL's at two points of its own, so that no call on either side finds the
+    point of the call before. With `moves`, each call is preceded by an
+    untimed ampl_evalf at its point, and only the statement is timed."""
+    mode = mode or label
+    if moves:
+        one = ("[f, c] = ampl_evalf(asl, x); bench_t = nlgate_bench_clock(); %s "
+               "bench_acc = bench_acc + nlgate_bench_clock() - bench_t;" % statement)
+        pair = "x = x0; %s x = x1; %s" % (one, one)
+        batch = ("bench_acc = 0; for bench_k = 1:bench_m, %s end; "
+                 "bench_ours(bench_b) = bench_acc / (2 * bench_m) - bench_clock;" % pair)
+    else:
+        pair = "x = x0; %s x = x1; %s" % (statement, statement)
+        batch = ("tic(); for bench_k = 1:bench_m, %s end; "
+                 "bench_ours(bench_b) = toc() / (2 * bench_m);" % pair)
     text = """
 %(setup)s
 x = x0; %(statement)s
 bench_m = 1;
 while %%t
+    bench_acc = 0;
     tic(); for bench_k = 1:bench_m, %(pair)s end; bench_t = toc();
     if bench_t >= %(batch)r then break; end
     bench_m = 2 * bench_m;
@@ -100,33 +136,42 @@ bench_count = max(%(batches)d, min(%(most)d, ceil(%(budget)r / bench_t)));
 bench_ours = zeros(bench_count, 1);
 bench_asl = -ones(bench_count, 1);
 """ % {"setup": setup, "statement": statement, "pair": pair, "batch": args.batch_seconds,
-       "batches": args.batches, "most": MOST_BATCHES, "budget": args.budget}
+       "batches": batches or args.batches, "most": MOST_BATCHES, "budget": args.budget}
     if baseline:
         text += """
-nlgate_bench_asl("%(label)s", 1);
+nlgate_bench_asl("%(mode)s", 1);
 bench_a = 2;
-while nlgate_bench_asl("%(label)s", bench_a) < %(batch)r, bench_a = 2 * bench_a; end
-""" % {"label": label, "batch": args.batch_seconds}
+while nlgate_bench_asl("%(mode)s", bench_a) < %(batch)r, bench_a = 2 * bench_a; end
+""" % {"mode": mode, "batch": args.batch_seconds}
     text += """
 for bench_b = 1:bench_count
     if modulo(bench_b, 2) == 0 then
         %(asl)s
     end
-    tic(); for bench_k = 1:bench_m, %(pair)s end;
-    bench_ours(bench_b) = toc() / (2 * bench_m);
+    %(batch)s
     if modulo(bench_b, 2) == 1 then
         %(asl)s
     end
 end
 mprintf("%(label)s %%d %%.6e %%.6e %%.6e\\n", bench_n, median(bench_ours), median(bench_asl), ..
         median(bench_ours ./ bench_asl));
-""" % {"pair": pair, "label": label,
-       "asl": ('bench_asl(bench_b) = nlgate_bench_asl("%s", bench_a) / bench_a;' % label
+""" % {"batch": batch, "label": label,
+       "asl": ('bench_asl(bench_b) = nlgate_bench_asl("%s", bench_a) / bench_a;' % mode
                if baseline else "")}
     return text
 
 
-def scilab_script(build, library, model, functions, args, scilab_costs=True):
+# What a pair of nlgate_bench_clock() calls around a statement adds to it:
+# subtracted from the Hessians' per-call times.
+CLOCK_COST = """
+bench_acc = 0; bench_k = 0;
+for bench_k = 1:20000, bench_t = nlgate_bench_clock(); bench_acc = bench_acc + nlgate_bench_clock() - bench_t; end
+bench_clock = bench_acc / 20000;
+mprintf("scilab_clock %d %.6e -1 -1\\n", bench_n, bench_clock);
+"""
+
+
+def scilab_script(build, library, model, rows, args, scilab_costs=True):
     text = ["mode(-1); funcprot(0); ilib_verbose(0);",
             'exec("%s", -1);' % os.path.join(build, "loader.sce"),
             'addinter("%s", "nlgate_bench_scilab", %s);' % (library, LIBRARY_NAMES),
@@ -134,17 +179,75 @@ def scilab_script(build, library, model, functions, args, scilab_costs=True):
             "nlgate_bench_asl_attach(asl);",
             'bench_n = size(x0, "*");',
             "x1 = x0 + 1e-3 * (1 + modulo((0:bench_n - 1)', 5));",
-            "v = ones(v);"]
-    for name, statement in functions:
-        text.append(timing_block(name, statement, args))
+            "v = ones(v);",
+            CLOCK_COST]
+    for r in rows:
+        text.append(timing_block(r["label"], r["statement"], args, mode=r["mode"],
+                                 moves=r.get("moves", False), batches=r.get("batches")))
     if scilab_costs:
         text.append(timing_block("scilab_call", "nlgate_bench_call(asl, x);", args,
                                  baseline=False))
-        text.append(timing_block("scilab_sparse_copy", "S = nlgate_bench_make();", args,
-                                 setup="[g, S] = ampl_eval_sp_g(asl, x0); nlgate_bench_hold(S);",
-                                 baseline=False))
+        text.append("[g, S] = ampl_eval_sp_g(asl, x0); nlgate_bench_hold(S);")
+        for kind in SPARSE_KINDS:
+            text.append(timing_block("sparse_" + kind, 'S = nlgate_bench_make("%s");' % kind,
+                                     args, baseline=False))
     text.append("ampl_free(asl);")
     return "\n".join(text) + "\n"
+
+
+def memory_script(build, library, model):
+    """Scilab text printing the peak memory of one ampl_eval_sp_g and one
+    ampl_eval_sp_w call against the bytes of their results, each after a
+    first call (so that what ASL sets up once is in place):
+    "<function>_peak n peak_bytes result_bytes"."""
+    return """mode(-1); funcprot(0); ilib_verbose(0);
+exec("%(loader)s", -1);
+addinter("%(library)s", "nlgate_bench_scilab", %(names)s);
+[asl, x, bl, bu, v, cl, cu] = ampl_init("%(model)s");
+bench_n = size(x, "*"); v = ones(v);
+[g, S] = ampl_eval_sp_g(asl, x); clear g S;
+bench_before = nlgate_bench_peak(1);
+[g, S] = ampl_eval_sp_g(asl, x);
+bench_peak = nlgate_bench_peak(0) - bench_before;
+mprintf("ampl_eval_sp_g_peak %%d %%.0f %%.0f\\n", bench_n, bench_peak, ..
+        8 * bench_n + 12 * nnz(S) + 4 * (bench_n + 1));
+clear g S;
+W = ampl_eval_sp_w(asl, v); clear W;
+bench_before = nlgate_bench_peak(1);
+W = ampl_eval_sp_w(asl, v);
+bench_peak = nlgate_bench_peak(0) - bench_before;
+mprintf("ampl_eval_sp_w_peak %%d %%.0f %%.0f\\n", bench_n, bench_peak, ..
+        12 * nnz(W) + 4 * (bench_n + 1));
+ampl_free(asl);
+""" % {"loader": os.path.join(build, "loader.sce"), "library": library,
+       "names": LIBRARY_NAMES, "model": model}
+
+
+def run_memory(build, library, model, n, args):
+    """Prints the peak memory lines of the sparse calls, from a Scilab whose
+    C library returns every large block when it is freed (a fixed mmap
+    threshold), so that a block freed before the call cannot hide a copy."""
+    work = os.path.dirname(model)
+    with tempfile.NamedTemporaryFile("w", suffix=".sce", dir=work, delete=False) as f:
+        f.write(memory_script(build, library, model))
+    env = dict(os.environ, MALLOC_MMAP_THRESHOLD_="131072")
+    try:
+        done = subprocess.run([args.scilab, "-nwni", "-nb", "-quit", "-f", f.name],
+                              stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, universal_newlines=True, env=env)
+    finally:
+        os.unlink(f.name)
+    found = False
+    for line in done.stdout.splitlines():
+        fields = line.split()
+        if len(fields) == 4 and fields[0].endswith("_peak"):
+            peak, result = float(fields[2]), float(fields[3])
+            print("%s %s %.0f %.0f %.3f" % (fields[0], fields[1], peak, result, peak / result))
+            found = True
+    if done.returncode != 0 or not found:
+        sys.stderr.write(done.stdout)
+        raise SystemExit("scilab-cli failed with status %d at n = %d" % (done.returncode, n))
+    sys.stdout.flush()
 
 
 def lifetime_script(build, library, model, args):
@@ -281,13 +384,15 @@ def main(argv):
 
     rows = FUNCTIONS
     lifetime = True
+    memory = True
     if args.functions:
         wanted = args.functions.split(",")
-        unknown = set(wanted) - {r[0] for r in FUNCTIONS} - set(LIFETIME)
+        unknown = set(wanted) - {r["label"] for r in FUNCTIONS} - set(LIFETIME) - {"memory"}
         if unknown:
             raise SystemExit("no function %s" % ", ".join(sorted(unknown)))
-        rows = [r for r in FUNCTIONS if r[0] in wanted]
+        rows = [r for r in FUNCTIONS if r["label"] in wanted]
         lifetime = bool(set(wanted) & set(LIFETIME))
+        memory = "memory" in wanted
     build = os.path.abspath(args.build)
     library = os.path.abspath(args.library)
     work = os.path.abspath(args.work or os.path.join(build, "bench"))
@@ -305,24 +410,28 @@ def main(argv):
              [("dense-hessian", n, 1) for n in dense_sizes]
     all_rows = rows
     for family, n, n_con in models:
-        rows = [r for r in all_rows if (r[3] if len(r) > 3 else "rosenbrock-chain") == family]
+        rows = [r for r in all_rows if r["family"] == family]
         chain = family == "rosenbrock-chain"
-        if not rows and not (chain and lifetime):
+        if not rows and not (chain and (lifetime or memory)):
             continue
         model = os.path.join(work, "%s_%d.nl" % (family.replace("-", "_"), n))
         if not os.path.exists(model):
             run([args.python, GENERATOR, family, str(n), model])
         if chain and lifetime:
             run_lifetime(build, library, model, n, args)
+        if chain and memory:
+            run_memory(build, library, model, n, args)
         if not rows:
             continue
         n_var = n
-        timed = [r for r in rows if r[2] is None or r[2](n_var, n_con) <= args.dense_limit]
+        timed = [r for r in rows
+                 if r.get("dense") is None or r["dense"](n_var, n_con) <= args.dense_limit]
         with tempfile.NamedTemporaryFile("w", suffix=".sce", dir=work, delete=False) as f:
-            f.write(scilab_script(build, library, model, [(r[0], r[1]) for r in timed], args,
-                                  scilab_costs=chain))
-        costs = ["scilab_call", "scilab_sparse_copy"] if chain else []
-        wanted = {r[0] for r in timed} | set(costs)
+            f.write(scilab_script(build, library, model, timed, args, scilab_costs=chain))
+        costs = ["scilab_clock"]
+        if chain:
+            costs += ["scilab_call"] + ["sparse_" + kind for kind in SPARSE_KINDS]
+        wanted = {r["label"] for r in timed} | set(costs)
         try:
             scilab = subprocess.Popen([args.scilab, "-nwni", "-nb", "-quit", "-f", f.name],
                                       stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
@@ -337,7 +446,7 @@ def main(argv):
             status = scilab.wait()
         finally:
             os.unlink(f.name)
-        for name in [r[0] for r in rows] + costs:
+        for name in [r["label"] for r in rows] + costs:
             if name in lines:
                 report(lines[name])
             elif name not in wanted:

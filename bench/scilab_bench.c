@@ -14,6 +14,7 @@
  *                                  it (sparse_candidates.cpp)
  *   [r, f] = nlgate_bench_read(file)  seconds of ASL's own share of ampl_init
  *                                  on file (r) and of ampl_free after it (f)
+ *   t = nlgate_bench_clock()       a monotonic clock, in seconds
  *   b = nlgate_bench_peak(reset)   reset 1: makes the process's peak resident
  *                                  size the current one and gives it; 0: the
  *                                  peak since; 2: the largest peak of a child
@@ -29,6 +30,7 @@
  * must stay loaded while the baseline runs. */
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 #include <wchar.h>
 
 #include "api_scilab.h"
@@ -204,6 +206,17 @@ static int sci_bench_read(char *fname, void *pvApiCtx)
 	return 0;
 }
 
+static int sci_bench_clock(char *fname, void *pvApiCtx)
+{
+	struct timespec t;
+	(void)fname;
+	clock_gettime(CLOCK_MONOTONIC, &t);
+	if (createScalarDouble(pvApiCtx, nbInputArgument(pvApiCtx) + 1, t.tv_sec + 1e-9 * t.tv_nsec))
+		return 0;
+	AssignOutputVariable(pvApiCtx, 1) = nbInputArgument(pvApiCtx) + 1;
+	return 0;
+}
+
 static int sci_bench_peak(char *fname, void *pvApiCtx)
 {
 	int *address = NULL;
@@ -233,6 +246,7 @@ int nlgate_bench_scilab(wchar_t *name)
 		{L"nlgate_bench_make", sci_bench_make},
 		{L"nlgate_bench_read", sci_bench_read},
 		{L"nlgate_bench_peak", sci_bench_peak},
+		{L"nlgate_bench_clock", sci_bench_clock},
 	};
 	size_t k;
 	for (k = 0; k < sizeof(functions) / sizeof(functions[0]); k++)
