@@ -13,6 +13,7 @@
 #include "hessian.hpp"
 #include "host_api.h"
 #include "host_memory.hpp"
+#include "memory_room.hpp"
 
 #include "asl_pfgh.h"
 #include "model_handle.hpp"
@@ -61,8 +62,49 @@ bool fetch_objective_weight(const char* fname, ASL_pfgh* asl, double** ow) {
 // sphsetup was promised, or ASL ends the process; hence one flag for both. With an objective weight other
 // than 1, W is put together here: sphes given a weight for objective 0 applies
 // it to part of that objective only (its groups). false: reported, no outputs.
+// What ASL's first setup of the sparse Hessian takes at least, in bytes:
+// per nonlinear variable a work array and the column starts, and the row
+// numbers of the largest group's outer product (a group g(a'x) couples every
+// pair of its variables), for the upper triangle it builds first and for
+// both triangles it keeps. (ASL takes some 22 bytes per entry; 6 are
+// certain.) 0 once set up.
+long long sparse_setup_bytes(ASL_pfgh* asl) {
+    if (sputinfo != nullptr) return 0;
+    const long long n = std::max(nlvo, nlvc);
+    long long largest = 0;
+    const auto scan = [&](const ps_func* f, int count) {
+        if (f == nullptr) return;
+        for (int i = 0; i < count; ++i) {
+            for (int k = 0; k < f[i].ng; ++k) {
+                long long length = 0;
+                for (const ograd* og = f[i].g[k].og; og != nullptr; og = og->next) ++length;
+                largest = std::max(largest, length);
+            }
+        }
+    };
+    if (n_obj > 0 && asl->P.nobjgroups > 0) scan(asl->P.ops, 1);
+    if (n_con > 0 && asl->P.ncongroups > 0) scan(asl->P.cps, asl->i.nlc0);
+    return 8 * n + 12 * (n + 1) + 4 * (largest * (largest + 1) / 2) + 4 * largest * largest;
+}
+
+// ASL's setup fails by running out of memory part way, which leaves the
+// model broken; where the memory is plainly not there, the call is refused
+// first and the model stays as it was. false: reported.
+bool room_for_sparse_setup(const char* fname, ASL_pfgh* asl) {
+    if (record_broken(reinterpret_cast<ASL*>(asl))) return true;  // the guard refuses it
+    const long long needed = sparse_setup_bytes(asl);
+    if (needed == 0) return true;
+    const long long room = memory_room();
+    if (room < 0 || needed <= room) return true;
+    sciprint("%s: not enough memory for the Hessian's sparse structure: it needs at least %lld "
+             "bytes, %lld are left\n",
+             fname, needed, room);
+    return false;
+}
+
 template <class Take>
 bool evaluate_sparse(const char* fname, ASL_pfgh* asl, real* v, real* ow, Take& take, int* nnz) {
+    if (!room_for_sparse_setup(fname, asl)) return false;
     PointToSettle point;
     if (!point.take(asl, __LINE__)) {
         report_out_of_memory(fname);

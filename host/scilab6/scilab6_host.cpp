@@ -18,6 +18,7 @@
 #include <sciprint.h>
 #include <function.hxx>
 #include <gatewaystruct.hxx>
+#include <scilabexception.hxx>
 #include <sparse.hxx>
 extern "C" {
 #include <c_gateway_prototype.h>
@@ -155,6 +156,11 @@ SciErr caught_exception(const char* operation) noexcept {
         throw;
     } catch (const std::bad_alloc&) {
         return refused(API_ERROR_NO_MORE_MEMORY, "%s: Can not allocate memory", operation);
+    } catch (const ast::ScilabException& e) {
+        // Scilab's own errors keep their text apart from what().
+        const std::wstring text = e.GetErrorMessage();
+        return refused(API_ERROR_INVALID_TYPE, "%s: %ls", operation,
+                       text.empty() ? L"Scilab raised an error" : text.c_str());
     } catch (const std::exception& e) {
         return refused(API_ERROR_INVALID_TYPE, "%s: %s", operation, e.what());
     } catch (...) {
