@@ -101,7 +101,7 @@ MOST_ROUNDS = 21
 
 LIBRARY_NAMES = ('["nlgate_bench_asl_attach", "nlgate_bench_asl", "nlgate_bench_call", '
                  '"nlgate_bench_hold", "nlgate_bench_make", "nlgate_bench_read", '
-                 '"nlgate_bench_peak", "nlgate_bench_clock"]')
+                 '"nlgate_bench_peak", "nlgate_bench_clock", "nlgate_bench_call_ref"]')
 
 
 def timing_block(label, statement, args, mode=None, moves=False, setup="", baseline=True,
@@ -186,6 +186,8 @@ def scilab_script(build, library, model, rows, args, scilab_costs=True):
                                  moves=r.get("moves", False), batches=r.get("batches")))
     if scilab_costs:
         text.append(timing_block("scilab_call", "nlgate_bench_call(asl, x);", args,
+                                 baseline=False))
+        text.append(timing_block("scilab_call_ref", "nlgate_bench_call_ref(asl, x);", args,
                                  baseline=False))
         text.append("[g, S] = ampl_eval_sp_g(asl, x0); nlgate_bench_hold(S);")
         for kind in SPARSE_KINDS:
@@ -430,7 +432,7 @@ def main(argv):
             f.write(scilab_script(build, library, model, timed, args, scilab_costs=chain))
         costs = ["scilab_clock"]
         if chain:
-            costs += ["scilab_call"] + ["sparse_" + kind for kind in SPARSE_KINDS]
+            costs += ["scilab_call", "scilab_call_ref"] + ["sparse_" + kind for kind in SPARSE_KINDS]
         wanted = {r["label"] for r in timed} | set(costs)
         try:
             scilab = subprocess.Popen([args.scilab, "-nwni", "-nb", "-quit", "-f", f.name],

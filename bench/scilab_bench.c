@@ -7,7 +7,10 @@
  *   t = nlgate_bench_asl(name, k)  seconds that k calls of ASL's evaluation of
  *                                  gateway function `name` take (asl_modes.c)
  *   nlgate_bench_call(asl, x)      takes a pointer and a real matrix as every
- *                                  evaluator does (Scilab copies x), no outputs
+ *                                  evaluator does, no outputs: Scilab copies x
+ *                                  for the legacy getter
+ *   nlgate_bench_call_ref(asl, x)  the same, registered as nlgate registers its
+ *                                  functions: x is read in place
  *   nlgate_bench_hold(S)           keeps a copy of sparse S's layout and values
  *   S = nlgate_bench_make([kind])  a sparse matrix made from what was held, by
  *                                  the legacy creator or another way of making
@@ -37,6 +40,7 @@
 #include "Scierror.h"
 #include "c_gateway_prototype.h"
 #include "addfunction.h"
+#include "configvariable_interface.h"
 
 #include "asl_modes.h"
 #include "sparse_candidates.h"
@@ -252,5 +256,10 @@ int nlgate_bench_scilab(wchar_t *name)
 	for (k = 0; k < sizeof(functions) / sizeof(functions[0]); k++)
 		if (!wcscmp(name, functions[k].name))
 			addCStackFunction(name, functions[k].function, L"nlgate_bench");
+	if (!wcscmp(name, L"nlgate_bench_call_ref")) {
+		if (!checkReferenceModule(L"nlgate_bench_ref"))
+			addReferenceModule(L"nlgate_bench_ref");
+		addCStackFunction(name, sci_bench_call, L"nlgate_bench_ref");
+	}
 	return 0;
 }
