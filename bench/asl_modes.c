@@ -105,15 +105,17 @@ static void mode_eval_spst_g_val(AslBench *b)
 		jacval(point(b), b->values, &ne);
 }
 
+/* memset through a pointer the compiler cannot see through: malloc followed
+ * by a zero memset would otherwise become calloc, which writes nothing. */
+static void *(*volatile set_bytes)(void *, int, size_t) = memset;
+
 /* One fresh block of `bytes`, written once and given back: the least that
  * handing a new result of that size to anyone costs. */
 static void write_fresh(size_t bytes)
 {
 	char *block = malloc(bytes);
 	if (block) {
-		memset(block, 0, bytes);
-		/* keeps the compiler from dropping the write */
-		__asm__ volatile("" : : "r"(block) : "memory");
+		set_bytes(block, 0, bytes);
 		free(block);
 	}
 }
