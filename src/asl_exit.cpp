@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csetjmp>
 #include <cstddef>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 
@@ -68,7 +69,20 @@ void forget_point(ASL* asl) {
     if (asl->i.Lastx_ != nullptr) asl->i.x0kind_ = ASL_first_x;
 }
 
+// The problem file ASL is to read from memory, while a ServedProblemFile lives.
+struct Served {
+    const char* path = nullptr;
+    const char* bytes = nullptr;
+    std::size_t size = 0;
+} served;
+
 }  // namespace
+
+ServedProblemFile::ServedProblemFile(const char* path, const char* bytes, std::size_t size) {
+    served = {path, bytes, size};
+}
+
+ServedProblemFile::~ServedProblemFile() { served = {}; }
 
 GuardFrame::GuardFrame(ASL* asl) : asl_(asl) {}
 
@@ -154,7 +168,14 @@ void* __real_calloc(std::size_t count, std::size_t size);
 void* __real_realloc(void* block, std::size_t size);
 
 std::FILE* __wrap_fopen(const char* path, const char* mode) {
-    std::FILE* file = __real_fopen(path, mode);
+    std::FILE* file = nullptr;
+    if (served.path == nullptr) {
+        file = __real_fopen(path, mode);
+    } else if (std::strcmp(path, served.path) == 0) {
+        file = fmemopen(const_cast<char*>(served.bytes), served.size, "rb");
+    } else {
+        errno = ENOENT;
+    }
     if (file != nullptr && recorded_file_count < recorded_files_max)
         recorded_files[recorded_file_count++] = {file, next_file_serial++};
     return file;

@@ -8,6 +8,8 @@
 #ifndef NLGATE_ASL_EXIT_HPP
 #define NLGATE_ASL_EXIT_HPP
 
+#include <cstddef>
+
 #include "asl.h"
 
 namespace nlgate {
@@ -77,6 +79,17 @@ void begin_file_record();
 // its errno, 0 when all went through.
 void begin_checked_writes();
 int end_checked_writes();
+
+// While one lives, ASL's fopen of `path` gets a read-only stream over `bytes`
+// (the problem file that ampl_init has already read) and any other fopen
+// fails: ASL reads exactly the bytes that were checked, never the disk.
+class ServedProblemFile {
+public:
+    ServedProblemFile(const char* path, const char* bytes, std::size_t size);
+    ~ServedProblemFile();
+    ServedProblemFile(const ServedProblemFile&) = delete;
+    ServedProblemFile& operator=(const ServedProblemFile&) = delete;
+};
 
 }  // namespace nlgate
 
