@@ -1,8 +1,8 @@
 // Soak run: load, evaluate in every form, write the solution and free models
 // many times in one Scilab session, and show that the process's memory
 // (VmRSS) and open file descriptors stay flat. Every tenth cycle also meets a
-// refused load (a damaged file, through the trial read), a reader crash
-// caught in the child, and a failed evaluation (ASL's jump).
+// refused load (a damaged file that ASL refuses), a file that would crash
+// ASL's reader (refused by the scanner), and a failed evaluation (ASL's jump).
 //
 // Run it from the build directory (see tests/soak/README.md):
 //   scilab-cli -nwni -nb -quit -e "soak_cycles = 10000; exec(""<source>/tests/soak/soak.sce"", -1)" </dev/null
