@@ -222,11 +222,12 @@ bool model_lists_consistent(ASL_pfgh* asl) {
     return true;
 }
 
+bool ended_for_memory() { return last_guard_end() == GuardEnd::out_of_memory; }
+
 // ASL's part of the load, from bytes the scanner accepted: the record, the
 // header (jac0dim, reading the bytes in memory), the six arrays, jac, the
 // body (pfgh_read), the lists check.
 void read_with_asl(const ProblemBytes& file, const char* name, LoadingModel& loading, LoadResult& r) {
-    errno = 0;
     if (!loading.take(__LINE__)) {
         r.end = LoadEnd::no_block;
         return;
@@ -236,8 +237,7 @@ void read_with_asl(const ProblemBytes& file, const char* name, LoadingModel& loa
     FileRecord asl_files;
 
     auto make_record = [&] { model->asl = reinterpret_cast<ASL_pfgh*>(ASL_alloc(ASL_read_pfgh)); };
-    make_record();  // TEMPORARY until the guard takes a null record
-    if (model->asl == nullptr) {
+    if (!run_guarded(nullptr, make_record) || model->asl == nullptr) {  // malloc refused
         r.end = LoadEnd::too_large;
         return;
     }
@@ -249,7 +249,7 @@ void read_with_asl(const ProblemBytes& file, const char* name, LoadingModel& loa
         ServedProblemFile served(file.path(), file.bytes(), static_cast<std::size_t>(file.size()));
         auto open_file = [&] { nl = jac0dim(name, static_cast<ftnlen>(std::strlen(name))); };
         if (!run_guarded(asl, open_file)) {
-            r.end = LoadEnd::asl_gave_up;
+            r.end = ended_for_memory() ? LoadEnd::too_large : LoadEnd::asl_gave_up;
             return;
         }
     }
@@ -268,7 +268,7 @@ void read_with_asl(const ProblemBytes& file, const char* name, LoadingModel& loa
         r.code = pfgh_read(nl, ASL_findgroups | ASL_return_read_err | ASL_find_co_class);
     };
     if (!run_guarded(asl, read)) {
-        r.end = errno == ENOMEM ? LoadEnd::too_large : LoadEnd::asl_gave_up;
+        r.end = ended_for_memory() ? LoadEnd::too_large : LoadEnd::asl_gave_up;
         return;
     }
     if (r.code != 0) {

@@ -76,7 +76,7 @@ std::vector<BadFile> bad_files() {
         {"a directory", [] {
              fs::create_directories(scratch_dir() + "/folder.nl");
              return scratch_dir() + "/folder";
-         }, damaged},
+         }, "not a regular file (a directory)"},
         {"a file cut inside the header", exits("short_header"), damaged},
         {"a garbled first letter", exits("not_nl"), damaged},
         {"a garbled header count", exits("garbled_header"), damaged},
