@@ -103,7 +103,7 @@ assert_checkequal(ampl_get_type(a2), "no");
 assert_checkequal(lines, "ampl_get_size: the handle is not a live model: freed, or not made by ampl_init");
 ampl_free(a2);
 
-// Files ASL cannot read as a model: error 999 with the reason; nothing is
+// Files that cannot be read as a model: error 999 with the reason; nothing is
 // loaded, and Scilab goes on.
 reasons = ["corrupt file", "logical constraints are not supported", ..
            "bad arguments to an imported function", "imported function not available", ..
@@ -122,5 +122,6 @@ for k = 1:size(damaged, "*")
     prefix = "ampl_init: can''t read " + name + ": ";
     assert_checkequal(part(message, 1:length(prefix)), prefix);
     reason = part(message, length(prefix) + 1:length(message));
-    assert_checktrue(or(reason == reasons) | regexp(reason, "/^error -?[0-9]+$/") <> []);
+    // ASL's own refusal, or the scanner's: the line and the rule.
+    assert_checktrue(or(reason == reasons) | regexp(reason, "/^(header )?line [0-9]+: ./") <> []);
 end

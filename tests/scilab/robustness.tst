@@ -46,33 +46,33 @@ endfunction
 // ---------------------------------------------------------------- the facts
 
 mkdir(work + "/folder.nl");
-damaged = "damaged file";
+exits = nlgate_fixtures + "/exits/";
 facts = list( ..
-    list("an empty file", nlgate_fixtures + "/exits/empty", damaged), ..
-    list("a directory", work + "/folder", damaged), ..
-    list("a file cut inside the header", nlgate_fixtures + "/exits/short_header", damaged), ..
-    list("a garbled first letter", nlgate_fixtures + "/exits/not_nl", damaged), ..
-    list("a garbled header", nlgate_fixtures + "/exits/garbled_header", damaged), ..
-    list("an option count too large", nlgate_fixtures + "/exits/too_many_options", damaged), ..
-    list("a header line with too few numbers", nlgate_fixtures + "/exits/short_header_line", damaged), ..
-    list("an unknown binary format", nlgate_fixtures + "/exits/unknown_binary_format", damaged), ..
-    list("a negative count", nlgate_fixtures + "/exits/negative_count", damaged), ..
-    list("a count so large that its allocation fails", ..
+    list("an empty file", exits + "empty", "header line 1: the file is empty"), ..
+    list("a directory", work + "/folder", "not a regular file (a directory)"), ..
+    list("a file cut inside the header", exits + "short_header", "header line 5: it has 0 numbers, ASL needs 2"), ..
+    list("a garbled first letter", exits + "not_nl", "header line 1: not a problem file: it starts with ''t''"), ..
+    list("a garbled header", exits + "garbled_header", "header line 2: it has 2 numbers, ASL needs 3"), ..
+    list("an option count too large", exits + "too_many_options", "header line 1: an option count of 99, outside 0 to 9"), ..
+    list("a header line with too few numbers", exits + "short_header_line", "header line 7: it has 1 number, ASL needs 5"), ..
+    list("an unknown binary format", exits + "unknown_binary_format", "header line 6: arithmetic kind 7, ASL knows 0, 1 and 2"), ..
+    list("a negative count", exits + "negative_count", "header line 2: -2 constraints, a negative count"), ..
+    list("a count beyond what the file holds", ..
          damaged_copy("huge", " 3 2 1 1 0" + ascii(9), " 2147483647 2 1 1 0" + ascii(9)), ..
-         "reading it needs more memory than is available"), ..
+         "header line 2: 2147483647 variables, more than the 157 bytes after the header can hold"), ..
     list("more nonlinear constraints than constraints", ..
          damaged_copy("nlc_over", " 2 1" + ascii(9), " 5 1" + ascii(9)), ..
-         "damaged file (its header''s counts contradict each other)"), ..
+         "header line 3: 5 nonlinear constraints, more than the model''s 2 constraints"), ..
     list("a negative option count", damaged_copy("options", "g3 1 1 0", "g-5 1 1 0"), ..
-         "damaged file (its header''s counts contradict each other)"), ..
-    list("a file ending after its header", nlgate_fixtures + "/exits/header_only", ..
-         "damaged file (ASL''s reader crashes on it)"), ..
-    list("a file cut before its objective", nlgate_fixtures + "/exits/no_objective_segment", ..
-         "damaged file (ASL''s reader crashes on it)"), ..
+         "header line 1: an option count of -5, outside 0 to 9"), ..
+    list("a file ending after its header", exits + "header_only", ..
+         "header line 2: 3 variables, more than the 0 bytes after the header can hold"), ..
+    list("a file cut before its objective", exits + "no_objective_segment", ..
+         "line 18: objective 0 has no O segment"), ..
     list("a Jacobian entry naming variable 7 of 3", ..
          damaged_copy("j_index", "J0 2" + ascii(10) + "0 0" + ascii(10) + "2 4", ..
                       "J0 2" + ascii(10) + "0 0" + ascii(10) + "7 4"), ..
-         "damaged file (its Jacobian or gradient lists are out of range)"));
+         "line 49: J segment names variable 7, the model has 3"));
 
 descriptors = open_descriptors();
 for k = 1:size(facts)

@@ -200,9 +200,12 @@ TEST_F(InitTest, UnreadableModelRaisesErrorAndKeepsNothing) {
         const char* reason;
     };
     const Case cases[] = {
-        {"damaged_badopcode", "corrupt file"}, {"damaged_boundkind", "corrupt file"},
-        {"damaged_garbled", "corrupt file"},   {"damaged_truncated", "corrupt file"},
-        {"damaged_varindex", "corrupt file"},  {"logical", "logical constraints are not supported"},
+        {"damaged_badopcode", "line 16: operator 999 is not in ASL's table"},
+        {"damaged_boundkind", "line 38: '7' as the kind of constraint 0's bounds, ASL knows 0 to 5"},
+        {"damaged_garbled", "line 17: 'q' starts no expression node"},
+        {"damaged_truncated", "line 52: the file ends inside this line"},
+        {"damaged_varindex", "line 17: an expression names variable 7, the model has 3 variables and 0 common expressions"},
+        {"logical", "logical constraints are not supported"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stem);

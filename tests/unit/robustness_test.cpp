@@ -61,53 +61,47 @@ std::string in_scratch(const std::string& stem, const std::string& text) {
     return scratch_dir() + "/" + stem;
 }
 
-const char* const damaged = "damaged file";
-const char* const contradicts = "damaged file (its header's counts contradict each other)";
-const char* const crashes = "damaged file (ASL's reader crashes on it)";
-const char* const out_of_range = "damaged file (its Jacobian or gradient lists are out of range)";
-const char* const too_large = "damaged file (its header's counts are larger than the file)";
-const char* const no_memory = "reading it needs more memory than is available";
-
-// Every way a file made ASL end or crash the process, as ASL was measured.
+// Every way a file made ASL end or crash the process, as ASL was measured:
+// each is refused by the scanner, with its own reason, before ASL reads.
 std::vector<BadFile> bad_files() {
     auto exits = [](const char* stem) { return [stem] { return fixture(std::string("exits/") + stem); }; };
     return {
-        {"an empty file", exits("empty"), damaged},
+        {"an empty file", exits("empty"), "header line 1: the file is empty"},
         {"a directory", [] {
              fs::create_directories(scratch_dir() + "/folder.nl");
              return scratch_dir() + "/folder";
          }, "not a regular file (a directory)"},
-        {"a file cut inside the header", exits("short_header"), damaged},
-        {"a garbled first letter", exits("not_nl"), damaged},
-        {"a garbled header count", exits("garbled_header"), damaged},
-        {"an option count too large", exits("too_many_options"), damaged},
-        {"a header line with too few numbers", exits("short_header_line"), damaged},
-        {"an unknown binary format", exits("unknown_binary_format"), damaged},
-        {"a negative count", exits("negative_count"), damaged},
+        {"a file cut inside the header", exits("short_header"), "header line 5: it has 0 numbers, ASL needs 2"},
+        {"a garbled first letter", exits("not_nl"), "header line 1: not a problem file: it starts with 't'"},
+        {"a garbled header count", exits("garbled_header"), "header line 2: it has 2 numbers, ASL needs 3"},
+        {"an option count too large", exits("too_many_options"), "header line 1: an option count of 99, outside 0 to 9"},
+        {"a header line with too few numbers", exits("short_header_line"), "header line 7: it has 1 number, ASL needs 5"},
+        {"an unknown binary format", exits("unknown_binary_format"), "header line 6: arithmetic kind 7, ASL knows 0, 1 and 2"},
+        {"a negative count", exits("negative_count"), "header line 2: -2 constraints, a negative count"},
         {"more nonlinear constraints than constraints", [] {
              return in_scratch("nlc_over", replaced(jac3x2_text(), " 2 1\t# nonlinear", " 5 1\t# nonlinear"));
-         }, contradicts},
+         }, "header line 3: 5 nonlinear constraints, more than the model's 2 constraints"},
         {"more nonlinear variables than variables", [] {
              return in_scratch("nlvo_over", replaced(jac3x2_text(), " 3 3 3\t", " 3 7 3\t"));
-         }, contradicts},
+         }, "header line 5: 7 variables in nonlinear objectives, more than the model's 3 variables"},
         {"a negative option count", [] {
              return in_scratch("options_negative", replaced(jac3x2_text(), "g3 1 1 0", "g-5 1 1 0"));
-         }, contradicts},
+         }, "header line 1: an option count of -5, outside 0 to 9"},
         {"common expressions beyond the file's size", [] {
              return in_scratch("commons", replaced(jac3x2_text(), " 0 0 0 0 0\t# common", " 0 0 2147483647 0 0\t# common"));
-         }, too_large},
-        {"a file ending right after its header", exits("header_only"), crashes},
-        {"a file cut before its objective", exits("no_objective_segment"), crashes},
+         }, "header line 10: 3 variables and 2147483647 common expressions, more than ASL's 32-bit numbering holds"},
+        {"a file ending right after its header", exits("header_only"), "header line 2: 3 variables, more than the 0 bytes after the header can hold"},
+        {"a file cut before its objective", exits("no_objective_segment"), "line 18: objective 0 has no O segment"},
         {"a Jacobian entry naming variable 7 of 3", [] {
              return in_scratch("j_index", replaced(jac3x2_text(), "J0 2\n0 0\n2 4\n", "J0 2\n0 0\n7 4\n"));
-         }, out_of_range},
+         }, "line 49: J segment names variable 7, the model has 3"},
         {"column starts past the Jacobian", [] {
              return in_scratch("k_start", replaced(jac3x2_text(), "k2\n1\n2\n", "k2\n1\n100\n"));
-         }, out_of_range},
+         }, "line 46: column 2 starts at 100, after 1 and within the 4 Jacobian nonzeros"},
         {"constraint nonzeros without constraints", [] {
              return in_scratch("nzc_alone", replaced(read_file(fixture("noconstraints") + ".nl"),
                                                      " 0 3\t# nonzeros", " 5 3\t# nonzeros"));
-         }, out_of_range},
+         }, "header line 8: 5 Jacobian nonzeros in a model without constraints"},
     };
 }
 
@@ -115,7 +109,7 @@ void PrintTo(const BadFile& f, std::ostream* out) { *out << f.what; }
 
 class BadFileTest : public GatewayTest, public ::testing::WithParamInterface<BadFile> {};
 
-// In this very process: the guard, the trial read and the checks must hold.
+// In this very process: the scanner, the guard and the checks must hold.
 TEST_P(BadFileTest, RaisesTheReasonAndLeavesTheProcessAsItWas) {
     const std::string name = GetParam().make();
     const nlgate_fuzz::ProcessState before = process_state();
@@ -145,32 +139,27 @@ INSTANTIATE_TEST_SUITE_P(Facts, BadFileTest, ::testing::ValuesIn(bad_files()),
 using LoadTest = GatewayTest;
 
 // A header declaring 2^31 - 1 variables: ASL would set up memory for all of
-// them (hundreds of gigabytes) before finding the body short. Refused before
-// that, whatever the machine: where the header check lets it through (more
-// than 52 GB available), the trial read hits its memory limit. Run in a child limited to 2 GB more than
-// it has, so that a regression cannot take the machine's memory.
+// them (hundreds of gigabytes) before finding the body short. The scanner
+// refuses it before anything is taken. Run in a child limited to 2 GB more
+// than it has, so that a regression cannot take the machine's memory.
 TEST_F(LoadTest, CountsBeyondTheMemoryAreRefusedBeforeAnythingIsTaken) {
     const std::string name =
         in_scratch("huge", replaced(jac3x2_text(), " 3 2 1 1 0\t", " 2147483647 2 1 1 0\t"));
     EXPECT_EXIT(
         {
-            rlimit limit{};
-            getrlimit(RLIMIT_AS, &limit);
             long long pages = 0;
             if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
                 if (std::fscanf(statm, "%lld", &pages) != 1) pages = 0;
                 std::fclose(statm);
             }
-            const rlim_t cap = static_cast<rlim_t>(pages * sysconf(_SC_PAGESIZE)) + (rlim_t{2} << 30);
-            if (limit.rlim_max == RLIM_INFINITY || limit.rlim_max > cap) limit.rlim_max = cap;
-            limit.rlim_cur = limit.rlim_max;
+            rlimit limit{};
+            limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(pages * sysconf(_SC_PAGESIZE)) + (rlim_t{2} << 30);
             setrlimit(RLIMIT_AS, &limit);
-            // The test host ends the process when malloc itself fails (Scilab's
-            // allocator returns null): in the trial's child, that is a crash.
             const CallResult r = host().call("ampl_init", {Value::string(name)}, 7);
-            const std::string refused = "ampl_init: can't read " + name + ": ";
-            const bool ok = !r.named_outputs() && (r.error_message == refused + no_memory + "\n" ||
-                                                   r.error_message == refused + crashes + "\n");
+            const bool ok = !r.named_outputs() &&
+                            r.error_message == "ampl_init: can't read " + name +
+                                                   ": header line 2: 2147483647 variables, more than the 157 "
+                                                   "bytes after the header can hold\n";
             std::fprintf(stderr, "%s", r.text().c_str());
             std::_Exit(ok ? 0 : 3);
         },
