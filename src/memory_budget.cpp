@@ -1,13 +1,6 @@
 #include "memory_budget.hpp"
 
-#include <algorithm>
-#include <cstdlib>
-#include <cstring>
-
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
+#include "memory_room.hpp"
 #include "nl_scan.hpp"
 
 namespace nlgate {
@@ -33,56 +26,6 @@ constexpr long long per_suffix_entry = 16;
 constexpr long long fixed_cost = 16LL << 20;  // ASL's first blocks and the record
 constexpr long long margin_percent = 125;
 
-// Reads a small /proc file into `text`.
-bool read_proc(const char* path, char* text, std::size_t size) {
-    const int fd = open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    std::size_t used = 0;
-    for (ssize_t n; used + 1 < size && (n = read(fd, text + used, size - 1 - used)) > 0;)
-        used += static_cast<std::size_t>(n);
-    close(fd);
-    text[used] = '\0';
-    return used > 0;
-}
-
-// The number after `key` in a /proc text of "key: value kB" lines, in bytes;
-// -1 if absent.
-long long kb_field(const char* text, const char* key) {
-    const char* at = std::strstr(text, key);
-    return at == nullptr ? -1 : std::strtoll(at + std::strlen(key), nullptr, 10) * 1024;
-}
-
-constexpr long long unknown = -1;
-
-// What the system can still give: MemAvailable and free swap.
-long long system_headroom() {
-    char text[8192];
-    if (!read_proc("/proc/meminfo", text, sizeof text)) return unknown;
-    const long long available = kb_field(text, "MemAvailable:");
-    if (available < 0) return unknown;
-    long long headroom = available + std::max(kb_field(text, "SwapFree:"), 0LL);
-    // Under strict overcommit a request beyond the commit limit fails however
-    // much memory is free.
-    char mode[16];
-    if (read_proc("/proc/sys/vm/overcommit_memory", mode, sizeof mode) && mode[0] == '2') {
-        const long long limit = kb_field(text, "CommitLimit:");
-        const long long committed = kb_field(text, "Committed_AS:");
-        if (limit >= 0 && committed >= 0) headroom = std::min(headroom, limit - committed);
-    }
-    return headroom;
-}
-
-// What the address-space limit still allows this process.
-long long address_space_headroom() {
-    rlimit limit{};
-    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return unknown;
-    char text[4096];
-    if (!read_proc("/proc/self/status", text, sizeof text)) return unknown;
-    const long long used = kb_field(text, "VmSize:");
-    if (used < 0) return unknown;
-    return static_cast<long long>(limit.rlim_cur) - used;
-}
-
 }  // namespace
 
 long long asl_read_bytes(const NlSize& s) {
@@ -93,9 +36,8 @@ long long asl_read_bytes(const NlSize& s) {
 }
 
 bool fits_in_memory(long long bytes) {
-    for (long long headroom : {system_headroom(), address_space_headroom()})
-        if (headroom != unknown && bytes > headroom) return false;
-    return true;
+    const long long room = memory_room();
+    return room < 0 || bytes <= room;
 }
 
 }  // namespace nlgate

@@ -14,9 +14,8 @@ struct NlSize;
 // bench/README.md gives the figures).
 long long asl_read_bytes(const NlSize& size);
 
-// true when `bytes` more fit both in the memory the system can still give and
-// under the process's address-space limit (and, where the system commits
-// memory strictly, under its commit limit). Unknown limits are no limits.
+// true when `bytes` more fit in the memory the process may still take
+// (memory_room.hpp); unknown limits are no limits.
 bool fits_in_memory(long long bytes);
 
 }  // namespace nlgate

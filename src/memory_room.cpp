@@ -34,7 +34,16 @@ long long system_room() {
     const long long available = meminfo_bytes(text, "MemAvailable:");
     const long long swap = meminfo_bytes(text, "SwapFree:");
     if (available < 0) return -1;
-    return available + (swap > 0 ? swap : 0);
+    long long room = available + (swap > 0 ? swap : 0);
+    // Under strict overcommit a request beyond the commit limit fails however
+    // much memory is free.
+    char mode[16];
+    if (read_proc("/proc/sys/vm/overcommit_memory", mode, sizeof mode) && mode[0] == '2') {
+        const long long limit = meminfo_bytes(text, "CommitLimit:");
+        const long long committed = meminfo_bytes(text, "Committed_AS:");
+        if (limit >= 0 && committed >= 0 && limit - committed < room) room = limit - committed;
+    }
+    return room;
 }
 
 long long address_space_room() {

@@ -1,6 +1,6 @@
 // How much memory the process may still take: what its address-space limit
 // (ulimit -v) leaves of it, and what the system can still give (RAM and swap
-// not in use). A request larger than this cannot succeed, or succeeds only
+// not in use; under strict overcommit, what the commit limit leaves). A request larger than this cannot succeed, or succeeds only
 // to end the process later; the gateway refuses it beforehand.
 #ifndef NLGATE_MEMORY_ROOM_HPP
 #define NLGATE_MEMORY_ROOM_HPP
