@@ -99,6 +99,9 @@ function [x, f, status, y, history] = nl_solve_al(m, options)
                 H = H + (floor_ - least) * eye(H);
             end
             d = -(H \ g);
+            if or(isnan(d)) | g' * d >= 0 then
+                d = -g / scale;   // rounding left no descent in the Newton step
+            end
             return
         end
         shift = floor_;
@@ -124,8 +127,11 @@ function [x, f, status, y, history] = nl_solve_al(m, options)
         end
         n = size(x, "*");
         for steps = 1:max_inner
-            projected = x - min(max(x - dL, lower), upper);
-            if norm(projected, %inf) <= 0.01 * tol * max(1, abs(L)) then
+            // Converged: the projected gradient small against L, and small
+            // against x too (a gradient that only pushes x to its bounds is
+            // no optimum of a penalty that dwarfs L's other terms).
+            projected = norm(x - min(max(x - dL, lower), upper), %inf);
+            if projected <= 0.01 * tol * max(1, abs(L)) & projected <= 1e-3 * (1 + norm(x, %inf)) then
                 break
             end
             edge = 1e-12 * (1 + abs(x));
@@ -144,16 +150,24 @@ function [x, f, status, y, history] = nl_solve_al(m, options)
             if free <> [] then
                 d(free) = newton_direction(H(free, free), dL(free), dense_limit);
             end
-            t = 1;
+            // Backtracking along the projection; should the Newton direction
+            // find no descent, once more along the gradient.
             accepted = %f;
-            while t > 1e-14
-                trial = min(max(x + t * d, lower), upper);
-                [okt, Lt, dLt, wt, spJtt] = al_at(asl, s, trial, ya, mu, cl, cu);
-                if okt & Lt <= L + 1e-4 * dL' * (trial - x) then
-                    accepted = %t;
+            for direction = 1:2
+                t = 1;
+                while t > 1e-14
+                    trial = min(max(x + t * d, lower), upper);
+                    [okt, Lt, dLt, wt, spJtt] = al_at(asl, s, trial, ya, mu, cl, cu);
+                    if okt & Lt <= L + 1e-4 * dL' * (trial - x) then
+                        accepted = %t;
+                        break
+                    end
+                    t = t / 2;
+                end
+                if accepted then
                     break
                 end
-                t = t / 2;
+                d = -dL / max(1, norm(dL, %inf));
             end
             if ~accepted then
                 // No descent left at this accuracy; the current point was
