@@ -40,9 +40,38 @@ assert_checkequal(list(qp.C, qp.b), list([-10 1], -10));
 x = qpsolve(qp.Q, qp.p, qp.C, qp.b, qp.ci, qp.cs, qp.me);
 assert_checkalmostequal(x, [2; 0], 1e-10, 1e-10);
 assert_checkalmostequal(qp.sense * (x' * qp.Q * x / 2 + qp.p' * x) + qp.c0, -99.96, 1e-12);
+
+// x1 made free: infinite bounds go to qpsolve as they are; the same optimum.
+text = mgetl(nlgate_fixtures + "/hs21.nl");
+text(text == "0 -50 50") = "3";
+mputl(text, TMPDIR + "/hs21_free.nl");
+qp = nl_qp(m);
+nl_free(m);
+m = nl_load(TMPDIR + "/hs21_free");
+qp = nl_qp(m);
+assert_checkequal([qp.ci, qp.cs], [2 50; -%inf %inf]);
+x = qpsolve(qp.Q, qp.p, qp.C, qp.b, qp.ci, qp.cs, qp.me);
+assert_checkalmostequal(x, [2; 0], 1e-10, 1e-10);
 nl_free(m);
 
-// An equality row: noobj's x0 ... as Aeq. Refusals: nonlinear, integer.
+// An equality row goes to Aeq: the linear fixture with x0 + x1 + x2 = 6.
+text = mgetl(nlgate_fixtures + "/linear.nl");
+text(text == "1 6") = "4 6";
+mputl(text, TMPDIR + "/linear_eq.nl");
+m = nl_load(TMPDIR + "/linear_eq");
+[Aeq, beq, A, b] = nl_linear_rows(m);
+assert_checkequal(list(Aeq, beq, A, b), list([1 1 1], 6, [2 -1 0; -2 1 0; 0 -1 -3], [8; 2; -1]));
+nl_free(m);
+// Without objective the costs are 0; nonlinear constraints are refused.
+m = nl_load(nlgate_models + "/noobj");
+lp = nl_lp(m);
+assert_checkequal(list(lp.c, lp.c0, lp.sense), list(0, 0, 1));
+nl_free(m);
+m = nl_load(nlgate_fixtures + "/noobjective");
+assert_checkerror("nl_linear_rows(m)", "nl_linear_rows: 1 constraints of the model are nonlinear");
+nl_free(m);
+
+// Refusals: nonlinear, integer.
 m = nl_load(nlgate_models + "/hs100");
 assert_checkerror("nl_lp(m)", "nl_lp: the model is not linear (1 nonlinear objectives, 2 nonlinear constraints)");
 assert_checkerror("nl_qp(m)", "nl_qp: 2 constraints of the model are nonlinear");
