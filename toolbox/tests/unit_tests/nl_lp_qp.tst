@@ -41,6 +41,15 @@ x = qpsolve(qp.Q, qp.p, qp.C, qp.b, qp.ci, qp.cs, qp.me);
 assert_checkalmostequal(x, [2; 0], 1e-10, 1e-10);
 assert_checkalmostequal(qp.sense * (x' * qp.Q * x / 2 + qp.p' * x) + qp.c0, -99.96, 1e-12);
 
+// hs118 (Hock and Schittkowski (1981), problem 118: f* = 664.8204500): 12
+// ranges give 24 rows, 5 lower bounds 5 more.
+m2 = nl_load(nlgate_fixtures + "/hs118");
+qp = nl_qp(m2);
+assert_checkequal([size(qp.C, 1), qp.me], [29, 0]);
+x = qpsolve(qp.Q, qp.p, qp.C, qp.b, qp.ci, qp.cs, qp.me);
+assert_checkalmostequal(qp.sense * (x' * qp.Q * x / 2 + qp.p' * x) + qp.c0, 664.8204500, 1e-9);
+nl_free(m2);
+
 // x1 made free: infinite bounds go to qpsolve as they are; the same optimum.
 text = mgetl(nlgate_fixtures + "/hs21.nl");
 text(text == "0 -50 50") = "3";

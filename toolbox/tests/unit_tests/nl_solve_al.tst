@@ -16,6 +16,7 @@ known = [
     "fixtures/linear", "50/3", "the fixture''s LP (gen/models.py), maximised: vertex (14/3, 4/3, 0)"
     "fixtures/hs21", "-99.96", "Hock and Schittkowski (1981), problem 21: f* = -99.96 at (2, 0)"
     "fixtures/hs71", "17.0140173", "Hock and Schittkowski (1981), problem 71 (Ipopt: 17.0140171)"
+    "fixtures/hs118", "664.8204500", "Hock and Schittkowski (1981), problem 118"
 ];
 for k = 1:size(known, 1)
     name = known(k, 1);
