@@ -186,7 +186,8 @@ extern "C" int sci_ampl_write_sol(char* fname, unsigned long) {
     solve_result_num = saved_code;
     asl->i.flags = saved_flags;
     if (error == 0) error = open_error;
-    if (error == 0 && !finished) error = last_guard_end() == GuardEnd::out_of_memory ? ENOMEM : EIO;
+    if (error == 0 && !finished)
+        error = last_guard_end() == GuardEnd::asl_error ? EIO : ENOMEM;  // memory ran out, now or before
     (void)finish_solution_file(fname, file, error);
     return 0;
 }

@@ -209,6 +209,41 @@ TEST_F(RecoveryTest, NextCallEqualsAFreshModelAtTheSamePoint) {
     }
 }
 
+// After a failure the Hessian functions copy the point to set it again: with
+// the host's allocations and calls refused one by one, that copy is released
+// and reported like every other block. At (1, 0) the Jacobian fails but the
+// objective's Hessian (multipliers 0) is fine.
+TEST_F(RecoveryTest, SettlingThePointSurvivesRefusedAllocationsAndHostCalls) {
+    const Point bad_jacobian = {1, 0};
+    for (const Fault fault : {Fault::allocation, Fault::host_call}) {
+        for (const char* name : {"ampl_evalw", "ampl_eval_sp_w", "ampl_eval_spst_w_rc",
+                                 "ampl_eval_spst_w_val", "ampl_eval_hvcomp"}) {
+            SCOPED_TRACE(name);
+            LoadedModel m(fixture("evalfail"));
+            ASSERT_TRUE(m.ok());
+            const auto unsettle = [&] {
+                const CallResult failed = evaluate(m, named("ampl_evalg"), bad_jacobian);
+                ASSERT_FALSE(failed.named_outputs());
+            };
+            const std::string f = name;
+            const auto attempt = [&] {
+                std::vector<Value> inputs{m.pointer()};
+                if (f == "ampl_eval_hvcomp")
+                    inputs.insert(inputs.end(), {Value::column({1, 1}), Value::scalar(1), Value::scalar(0)});
+                else
+                    inputs.push_back(Value::scalar(0));
+                return call(f, std::move(inputs), f == "ampl_eval_spst_w_rc" ? 2 : 1);
+            };
+            unsettle();
+            const CallResult last = run_fault_loop(fault, attempt, [&](int, const CallResult&) { unsettle(); });
+            EXPECT_TRUE(last.named_outputs()) << last.text();
+            const CallResult settled = attempt();  // the point is set now: no copy
+            EXPECT_EQ(last.allocations, settled.allocations + 1);
+            EXPECT_EQ(last.outputs, settled.outputs);
+        }
+    }
+}
+
 // Dense Hessian and product on a model with linear variables: ASL sets only
 // the block of the nonlinear ones, and the rest must be 0 whatever the
 // scratch held before.
