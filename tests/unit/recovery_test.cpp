@@ -95,10 +95,11 @@ struct Step {
     Point x;
 };
 
-// A history that ends in a failed evaluation, and the point it leaves current.
+// A history that holds a failed evaluation, and the point it leaves current.
 struct History {
     const char* name;
-    bool start_fails;    // loaded from the copy whose start point is (1, 0)
+    const char* failing;  // the function that fails
+    bool start_fails;     // loaded from the copy whose start point is (1, 0)
     std::vector<Step> steps;
     Point current;
 };
@@ -110,7 +111,7 @@ std::vector<History> histories() {
     // At the start point (1, 0): nothing else has run.
     for (const char* f : {"ampl_evalg", "ampl_eval_sp_g", "ampl_eval_spst_g_val", "ampl_evalw",
                           "ampl_eval_sp_w", "ampl_eval_spst_w_val", "ampl_eval_hvcomp"})
-        h.push_back({f, true, {{f, bad_derivative}}, bad_derivative});
+        h.push_back({"at the start point", f, true, {{f, bad_derivative}}, bad_derivative});
     struct Failure {
         const char* function;
         Point x;
@@ -135,9 +136,12 @@ std::vector<History> histories() {
         std::vector<Step> back = moved;
         back.push_back({"ampl_evalg", good});
         back.insert(back.end(), once.begin(), once.end());
-        h.push_back({"moved", false, moved, f.x});
-        h.push_back({"repeated", false, repeated, f.x});
-        h.push_back({"moved back", false, back, f.x});
+        std::vector<Step> evaluated_there = once;
+        evaluated_there.push_back({"ampl_evalf", f.x});
+        h.push_back({"moved", f.function, false, moved, f.x});
+        h.push_back({"repeated", f.function, false, repeated, f.x});
+        h.push_back({"moved back", f.function, false, back, f.x});
+        h.push_back({"then evaluated there", f.function, false, evaluated_there, f.x});
     }
     return h;
 }
@@ -187,17 +191,16 @@ TEST_F(RecoveryTest, NextCallEqualsAFreshModelAtTheSamePoint) {
             if (e.takes_point) nexts.push_back(good);
             for (const Point& next : nexts) {
                 SCOPED_TRACE(::testing::Message()
-                             << h.name << " " << h.steps.back().function << " at ("
+                             << h.name << " " << h.failing << " at ("
                              << h.current[0] << ", " << h.current[1] << "), then " << e.name
                              << " at (" << next[0] << ", " << next[1] << ")");
                 const std::string file = h.start_fails ? start_fails : fixture("evalfail");
                 LoadedModel m(file);
                 ASSERT_TRUE(m.ok());
-                for (std::size_t k = 0; k + 1 < h.steps.size(); ++k)
-                    evaluate(m, named(h.steps[k].function), h.steps[k].x);
-                const CallResult last = evaluate(m, named(h.steps.back().function),
-                                                 h.steps.back().x);
-                ASSERT_FALSE(last.named_outputs()) << "the history must end in a failure";
+                bool failed = false;
+                for (const Step& step : h.steps)
+                    failed |= !evaluate(m, named(step.function), step.x).named_outputs();
+                ASSERT_TRUE(failed) << "the history must hold a failure";
                 const CallResult after = evaluate(m, e, next);
 
                 LoadedModel fresh(file);
