@@ -266,16 +266,19 @@ private:
         if (s == lim_ || *s < '0' || *s > '9') return false;
         long long x = 0;
         for (; s < lim_ && *s >= '0' && *s <= '9'; ++s) {
+            if (ladvance_overflows(x, *s)) refuse(ladvance_limit);
             x = 10 * x + (*s - '0');
-            if (x > int_max) {
-                cur_ = s;
-                refuse("the number does not fit ASL's 32-bit integer");
-            }
         }
         v = negative ? -x : x;
         cur_ = s;
         return true;
     }
+
+    // Ladvance (and aholread) compute 10*x + c - '0' in an int, the
+    // character's code added before '0' is taken away.
+    static bool ladvance_overflows(long long x, char c) { return 10 * x + c > int_max; }
+    static constexpr const char* ladvance_limit =
+        "a number beyond 2147483599, which overflows ASL's reading of integers";
 
     static bool is_digit(char c) { return c >= '0' && c <= '9'; }
     static bool is_hex(char c) {
@@ -288,58 +291,42 @@ private:
         return true;
     }
 
-    // strtod's grammar: what it takes is what ASL takes; the value is not
-    // needed, since no step of ASL's read depends on it.
+    // The grammar of ASL's strtod (dtoa.c): what it takes is what ASL
+    // takes; the value is not needed, since no step of ASL's read depends on
+    // it. Refused: the forms it reads through code that this scanner does
+    // not follow (hexadecimal numbers, NaN payloads; AMPL writes neither),
+    // and exponents of more than 9 digits, which overflow its int.
     bool text_real() {
         const char* s = cur_;
         while (s < lim_ && (*s == ' ' || *s == '\t' || *s == '\v' || *s == '\f')) ++s;
         if (s < lim_ && (*s == '+' || *s == '-')) ++s;
-        const char* start = s;
-        if (word_at(s, "inf")) {
-            s += word_at(s, "infinity") ? 8 : 3;
-        } else if (word_at(s, "nan")) {
-            s += 3;
-            if (s < lim_ && *s == '(') {
-                const char* t = s + 1;
-                while (t < lim_ && (is_digit(*t) || ((*t | 0x20) >= 'a' && (*t | 0x20) <= 'z') || *t == '_'))
-                    ++t;
-                if (t < lim_ && *t == ')') s = t + 1;
-            }
-        } else if (s + 1 < lim_ && *s == '0' && (s[1] | 0x20) == 'x' &&
-                   ((s + 2 < lim_ && is_hex(s[2])) ||
-                    (s + 3 < lim_ && s[2] == '.' && is_hex(s[3])))) {
-            s += 2;
-            while (s < lim_ && is_hex(*s)) ++s;
-            if (s < lim_ && *s == '.') {
-                ++s;
-                while (s < lim_ && is_hex(*s)) ++s;
-            }
-            if (s + 1 < lim_ && (*s | 0x20) == 'p') {
-                const char* t = s + 1;
-                if (t < lim_ && (*t == '+' || *t == '-')) ++t;
-                if (t < lim_ && is_digit(*t)) {
-                    while (t < lim_ && is_digit(*t)) ++t;
-                    s = t;
-                }
-            }
-        } else {
-            bool digits = false;
+        if (s + 1 < lim_ && *s == '0' && (s[1] | 0x20) == 'x') refuse("a hexadecimal number");
+        bool digits = false;
+        while (s < lim_ && is_digit(*s)) ++s, digits = true;
+        const bool point = s < lim_ && *s == '.';
+        if (point) {
+            ++s;
             while (s < lim_ && is_digit(*s)) ++s, digits = true;
-            if (s < lim_ && *s == '.') {
-                ++s;
-                while (s < lim_ && is_digit(*s)) ++s, digits = true;
-            }
-            if (!digits) return false;
+        }
+        if (digits) {
             if (s < lim_ && (*s | 0x20) == 'e') {
                 const char* t = s + 1;
                 if (t < lim_ && (*t == '+' || *t == '-')) ++t;
-                if (t < lim_ && is_digit(*t)) {
-                    while (t < lim_ && is_digit(*t)) ++t;
-                    s = t;
-                }
+                while (t < lim_ && *t == '0') ++t;
+                const char* const significant = t;
+                bool exponent = t > s + 1 && t[-1] == '0';
+                while (t < lim_ && is_digit(*t)) ++t, exponent = true;
+                if (t - significant > 9) refuse("a number whose exponent has more than 9 digits");
+                if (exponent) s = t;
             }
+        } else if (!point && word_at(s, "inf")) {
+            s += word_at(s, "infinity") ? 8 : 3;
+        } else if (!point && word_at(s, "nan")) {
+            s += 3;
+            if (s < lim_ && *s == '(') refuse("a NaN with a payload");
+        } else {
+            return false;
         }
-        if (s == start) return false;
         cur_ = s;
         return true;
     }
@@ -737,8 +724,9 @@ private:
         if (*s == 'e' || *s == 'E') {
             ++s;
             s += *s == '+' || *s == '-';
-            if (!is_digit(*s)) return nullptr;
+            const char* const exponent = s;
             while (is_digit(*s)) ++s;
+            if (s == exponent || s - exponent > 9) return nullptr;
         }
         return s - first < 70 ? s : nullptr;
     }
@@ -894,8 +882,8 @@ private:
         long long n = 0;
         for (; s < end_ && *s != ':'; ++s) {
             if (!is_digit(*s)) refuse("bad string constant length");
+            if (ladvance_overflows(n, *s)) refuse(ladvance_limit);
             n = 10 * n + (*s - '0');
-            if (n > int_max) refuse("a string constant longer than ASL's 32-bit length");
         }
         if (s == end_) refuse("the file ends inside a string constant");
         ++s;
@@ -1012,6 +1000,15 @@ private:
         mark = tag;
         ++size_.linear_terms;
         return i;
+    }
+
+    // pfgh_read merges a J or G list with the linear terms of its
+    // expression, taking the list to be in increasing variable order.
+    void increasing(const char* segment, long long i, long long& previous) {
+        if (i < previous)
+            refuse(std::string(segment) + " segment names variable " + num(i) + " after variable " + num(previous) +
+                   ", ASL needs them in increasing order");
+        previous = i;
     }
 
     void common_expression() {
@@ -1136,9 +1133,11 @@ private:
         constraint_seen_[static_cast<std::size_t>(j)] |= 2;
         fits(k, "entries");
         const std::uint32_t tag = new_tag();
+        long long previous = -1;
         for (long long e = 0; e < k; ++e) {
             if (!binary_) open_line(79);
             const long long i = list_variable("J", tag);
+            increasing("J", i, previous);
             std::uint32_t& left = column_left_[static_cast<std::size_t>(i)];
             if (left == 0) refuse("J segments name variable " + num(i) + " more often than its column in the k segment holds");
             --left;
@@ -1156,9 +1155,10 @@ private:
         objective_seen_[static_cast<std::size_t>(j)] |= 2;
         fits(k, "entries");
         const std::uint32_t tag = new_tag();
+        long long previous = -1;
         for (long long e = 0; e < k; ++e) {
             if (!binary_) open_line(79);
-            list_variable("G", tag);
+            increasing("G", list_variable("G", tag), previous);
         }
     }
 
