@@ -89,7 +89,8 @@ public:
     void settle(ASL_pfgh* asl) const {
         if (!copy_) return;
         xknown(copy_.data());
-        xunknown();  // the next evaluation compares its own x again
+        xunknown();     // the next evaluation compares its own x again
+        cv_index = 0;   // xknown names a defined variable in ASL's messages
     }
 
 private:
