@@ -49,6 +49,7 @@ std::vector<std::string> reference_models() {
             "fixtures/manyvars",
             "fixtures/nlorder",
             "fixtures/noconstraints",
+            "fixtures/olderheader",
             "fixtures/productzero",
             "fixtures/varkinds"};
 }
