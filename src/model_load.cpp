@@ -236,8 +236,8 @@ void read_with_asl(const ProblemBytes& file, const char* name, LoadingModel& loa
     FloatingPointState caller_fp_state;
     FileRecord asl_files;
 
-    auto make_record = [&] { model->asl = reinterpret_cast<ASL_pfgh*>(ASL_alloc(ASL_read_pfgh)); };
-    if (!run_guarded(nullptr, make_record) || model->asl == nullptr) {  // malloc refused
+    model->asl = allocate_pfgh_record();
+    if (model->asl == nullptr) {  // malloc refused
         r.end = LoadEnd::too_large;
         return;
     }
@@ -374,9 +374,7 @@ void release_model(ModelHandle* model) {
         real* arrays[] = {X0, LUv, Uvx, pi0, LUrhs, Urhsx};
         for (real* array : arrays)
             if (array != nullptr) MyHeapFree(array, scratch_source, __LINE__);
-        ASL* record = reinterpret_cast<ASL*>(model->asl);
-        ASL_free(&record);
-        model->asl = nullptr;
+        free_record(&model->asl);
     }
     MyHeapFree(model, scratch_source, __LINE__);
 }
