@@ -49,13 +49,17 @@ struct Evaluator {
     const char* name;
     int lhs;
     bool takes_point;  // else it evaluates at the current point
+    double weight;     // the objective weight input; 0: none
 };
 const Evaluator evaluators[] = {
-    {"ampl_evalf", 2, true},           {"ampl_evalg", 2, true},
-    {"ampl_eval_sp_g", 2, true},       {"ampl_eval_spst_g_rc", 2, true},
-    {"ampl_eval_spst_g_val", 1, true}, {"ampl_evalw", 1, false},
-    {"ampl_eval_sp_w", 1, false},      {"ampl_eval_spst_w_rc", 2, false},
-    {"ampl_eval_spst_w_val", 1, false}, {"ampl_eval_hvcomp", 1, false},
+    {"ampl_evalf", 2, true, 0},           {"ampl_evalg", 2, true, 0},
+    {"ampl_eval_sp_g", 2, true, 0},       {"ampl_eval_spst_g_rc", 2, true, 0},
+    {"ampl_eval_spst_g_val", 1, true, 0}, {"ampl_evalw", 1, false, 0},
+    {"ampl_eval_sp_w", 1, false, 0},      {"ampl_eval_spst_w_rc", 2, false, 0},
+    {"ampl_eval_spst_w_val", 1, false, 0}, {"ampl_eval_hvcomp", 1, false, 0},
+    // The weighted forms put W together from two evaluations.
+    {"ampl_evalw", 1, false, 2.5},        {"ampl_eval_sp_w", 1, false, 2.5},
+    {"ampl_eval_spst_w_val", 1, false, 2.5},
 };
 
 CallResult call(const std::string& name, std::vector<Value> inputs, int lhs) {
@@ -76,6 +80,7 @@ CallResult evaluate(const LoadedModel& m, const Evaluator& e, const Point& x) {
         inputs.insert(inputs.end(), {Value::column({0.5, 2}), Value::scalar(1), Value::scalar(1)});
     else
         inputs.push_back(Value::scalar(1));
+    if (e.weight != 0) inputs.push_back(Value::scalar(e.weight));
     return call(name, std::move(inputs), e.lhs);
 }
 
@@ -193,6 +198,7 @@ TEST_F(RecoveryTest, NextCallEqualsAFreshModelAtTheSamePoint) {
                 SCOPED_TRACE(::testing::Message()
                              << h.name << " " << h.failing << " at ("
                              << h.current[0] << ", " << h.current[1] << "), then " << e.name
+                             << (e.weight != 0 ? " weighted" : "")
                              << " at (" << next[0] << ", " << next[1] << ")");
                 const std::string file = h.start_fails ? start_fails : fixture("evalfail");
                 LoadedModel m(file);
