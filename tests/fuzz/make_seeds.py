@@ -12,6 +12,8 @@ given, such as tests/models) and writes, under OUT_DIR:
   segments/  each file with 1 to 3 bytes after the header changed
   counts/    each file with one integer (header counts, segment indices and
              lengths) replaced by a value near a boundary
+  binary/    the binary files only: 1 to 3 bytes after the header changed,
+             or one 4-byte integer of the body replaced by a boundary value
 
 Every folder also holds the files themselves. Output is deterministic.
 """
@@ -76,8 +78,16 @@ def numbers(data):
     return spans
 
 
+def binary_int(data, begin, rng):
+    if len(data) < begin + 4:
+        return data
+    at = rng.randrange(begin, len(data) - 3)
+    value = int(rng.choice(BOUNDARY)) & 0xFFFFFFFF
+    return data[:at] + value.to_bytes(4, "little") + data[at + 4:]
+
+
 def variants(data, rng):
-    out = {"truncate": [], "header": [], "segments": [], "counts": []}
+    out = {"truncate": [], "header": [], "segments": [], "counts": [], "binary": []}
     ends = [i + 1 for i, c in enumerate(data) if c == 10][:60]
     out["truncate"] += [data[:e] for e in ends]
     out["truncate"] += [data[:rng.randrange(len(data))] for _ in range(20)] if data else []
@@ -88,6 +98,9 @@ def variants(data, rng):
     for _ in range(60 if spans else 0):
         a, b = rng.choice(spans)
         out["counts"].append(data[:a] + rng.choice(BOUNDARY) + data[b:])
+    if data[:1] == b"b":
+        out["binary"] += [flip(data, h, len(data), rng) for _ in range(40)]
+        out["binary"] += [binary_int(data, h, rng) for _ in range(60)]
     return out
 
 
@@ -105,6 +118,8 @@ def main(argv):
         stem = os.path.splitext(os.path.basename(path))[0]
         groups = variants(data, rng)
         for family, items in groups.items():
+            if family == "binary" and data[:1] != b"b":
+                continue
             folder = os.path.join(out_dir, family)
             os.makedirs(folder, exist_ok=True)
             for k, item in enumerate([data] + items):

@@ -1,72 +1,85 @@
 #!/usr/bin/env bash
-# A fuzz campaign over every family of damaged files:
+# A fuzz campaign on the checking harness (asl_check/): every input through
+# the scanner and, when accepted, through ASL built with AddressSanitizer and
+# UndefinedBehaviorSanitizer, in the fuzzer's own process:
 #
-#   tests/fuzz/run_campaign.sh OUT_DIR [RUNS_PER_WORKER [WORKERS_PER_FAMILY [FAMILIES...]]]
+#   tests/fuzz/run_campaign.sh OUT_DIR [RUNS_PER_FAMILY [WORKERS [FAMILIES...]]]
 #
-# Builds nl_fuzz (clang, libFuzzer, ASan, UBSan) in OUT_DIR/build, writes the
-# seed corpora of make_seeds.py to OUT_DIR/seeds, and runs WORKERS_PER_FAMILY
-# fuzzers per family (default 3 x 40000 executions; families truncate,
-# header, segments, counts), each restarted after a finding until it has run
-# its share. Findings go to OUT_DIR/findings/<family>/ (libFuzzer's crash-*
-# and slow-unit-*, and hard-crash-* for a crash that took libFuzzer's own
-# handler down), the grown corpus to OUT_DIR/corpus/<family>/, logs to
-# OUT_DIR/logs/. At the end it prints, per family, the executions and the
-# findings. A finding that was a fault belongs, once fixed, in
-# tests/fuzz/corpus/ (replayed by CTest).
+# Builds ASL (build_asan_asl.sh, once: OUT_DIR/asl; set ASL_SOURCE to an
+# unpacked source folder to skip apt-get) and the harness (OUT_DIR/build),
+# writes the seed corpora of make_seeds.py (OUT_DIR/seeds), then runs each
+# family (default: truncate header segments counts binary; 100000 executions
+# each) as one libFuzzer job restarted after every finding until it has run
+# its share, WORKERS jobs at a time (default 4). Findings go to
+# OUT_DIR/findings/<family>/, the grown corpus to OUT_DIR/corpus/<family>/,
+# logs to OUT_DIR/logs/. At the end: per family the executions, the outcomes
+# of the harness (refused by the scanner, accepted and loaded, ...), the
+# findings, and the time; then triage.sh sorts the findings into classes.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 out="$(mkdir -p "$1" && cd "$1" && pwd)"
-runs="${2:-40000}"
-workers="${3:-3}"
+runs="${2:-100000}"
+workers="${3:-4}"
 shift $(( $# < 3 ? $# : 3 ))
 families=("$@")
-[ ${#families[@]} -gt 0 ] || families=(truncate header segments counts)
+[ ${#families[@]} -gt 0 ] || families=(truncate header segments counts binary)
 
-CC=clang CXX=clang++ cmake -S "$here" -B "$out/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$out/build" -j"$(nproc)" --target nl_fuzz >/dev/null
-models=()
-models+=("$root/tests/models")
-python3 "$here/make_seeds.py" "$out/seeds" "${models[@]}"
+[ -f "$out/asl/lib/libamplsolver-asan.a" ] || "$here/build_asan_asl.sh" "$out/asl" ${ASL_SOURCE:+"$ASL_SOURCE"} >/dev/null
+CC=clang CXX=clang++ cmake -S "$here/asl_check" -B "$out/build" -DASL_ASAN_DIR="$out/asl" \
+    ${NL_SCAN_SOURCE:+-DNL_SCAN_SOURCE="$NL_SCAN_SOURCE"} ${NL_SCAN_ACCEPTS_ALL:+-DNL_SCAN_ACCEPTS_ALL=ON} >/dev/null
+cmake --build "$out/build" -j"$workers" >/dev/null
+python3 "$here/make_seeds.py" "$out/seeds" "$root/tests/models" "$root/demo/models" >/dev/null
 
-# A small quarantine keeps the process small, and so the trial read's fork
-# cheap; ASL's refused allocations must come back as null, not as reports.
-export ASAN_OPTIONS="allocator_may_return_null=1:detect_leaks=0:quarantine_size_mb=4:thread_local_quarantine_size_kb=64"
-options=(-max_len=20000 -malloc_limit_mb=100000 -rss_limit_mb=3072 -timeout=60
-         -close_fd_mask=1 -print_final_stats=1 -dict="$here/nl.dict")
+# Refused allocations come back as null (ASL then takes its exit, which the
+# harness catches); a leak is no finding here (ASL keeps some blocks on a
+# refused read).
+export ASAN_OPTIONS="allocator_may_return_null=1:detect_leaks=0:handle_abort=1"
+export UBSAN_OPTIONS="print_stacktrace=1"
+options=(-max_len=20000 -rss_limit_mb=2048 -malloc_limit_mb=2048 -timeout=30
+         -close_fd_mask=3 -print_final_stats=1 -dict="$here/nl.dict")
 
-worker() {  # family index
-    local family=$1 k=$2 done=0 round=0 log status n
-    local work="$out/scratch/$family-$k"
+job() {  # family
+    local family=$1 done=0 round=0 log status n start
+    local work="$out/scratch/$family"
     mkdir -p "$out/corpus/$family" "$out/findings/$family" "$out/logs" "$work"
+    rm -f "$out/logs/$family".*
+    start=$(date +%s)
     while [ "$done" -lt "$runs" ]; do
         round=$((round + 1))
-        log="$out/logs/$family-$k-$round.log"
+        log="$out/logs/$family-$round.log"
         status=0
-        NLGATE_FUZZ_FAMILY=$family NLGATE_FUZZ_FOLDER="$work" "$out/build/nl_fuzz" "${options[@]}" \
+        NLGATE_FUZZ_FAMILY=$family NLGATE_FUZZ_FOLDER="$work" "$out/build/asl_check_fuzz" "${options[@]}" \
             -runs=$((runs - done)) -artifact_prefix="$out/findings/$family/" \
             "$out/corpus/$family" "$out/seeds/$family" >"$log" 2>&1 || status=$?
-        # A crash that kills libFuzzer's own handler leaves no artifact: keep
-        # the input the harness was running.
-        if [ "$status" -ge 128 ] && ! grep -q "Test unit written" "$log"; then
-            cp "$work/input.nl" "$out/findings/$family/hard-crash-$k-$round.nl"
-        fi
         n=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*$' || true)
         [ -n "$n" ] || n=$(grep -o '^#[0-9]*' "$log" | tail -1 | tr -d '#' || true)
         [ -n "$n" ] && [ "$n" -gt 0 ] || n=1
         done=$((done + n))
+        [ "$status" -eq 0 ] || echo "$family round $round: status $status" >>"$out/logs/$family.rounds"
+        # A seed or corpus unit that fails would fail again at every restart:
+        # the finding keeps it, the corpora lose it.
+        unit=$(grep -o 'Test unit written to .*' "$log" | sed 's/Test unit written to //' || true)
+        if [ -n "$unit" ] && [ -f "$unit" ]; then
+            sum=$(sha1sum <"$unit" | cut -d' ' -f1)
+            find "$out/seeds/$family" "$out/corpus/$family" -type f -exec sha1sum {} + |
+                awk -v s="$sum" '$1 == s {print $2}' | xargs -r rm -f
+        fi
     done
-    echo "$done" >"$out/logs/$family-$k.total"
+    echo "$done $(( $(date +%s) - start ))" >"$out/logs/$family.total"
 }
+export -f job
+export out runs here
 
-for family in "${families[@]}"; do
-    for k in $(seq 1 "$workers"); do worker "$family" "$k" & done
-done
-wait
+printf '%s\n' "${families[@]}" | xargs -P "$workers" -I{} bash -c "$(declare -p options); job {}"
 
-echo "family     executions  findings"
+printf '%-9s %10s %8s  %s\n' family executions seconds "outcomes (sum over rounds) / findings"
 for family in "${families[@]}"; do
-    total=$(cat "$out"/logs/"$family"-*.total | paste -sd+ | bc)
-    found=$(find "$out/findings/$family" -type f | wc -l)
-    printf '%-10s %10s  %8s\n' "$family" "$total" "$found"
+    read -r total seconds <"$out/logs/$family.total"
+    outcomes=$(grep -ho 'asl_check outcomes:.*' "$out"/logs/"$family"-*.log | sed 's/asl_check outcomes: //' |
+        awk '{for (i = 1; i <= NF; i++) { split($i, kv, "="); sum[kv[1]] += kv[2] }}
+             END {for (k in sum) printf "%s=%d ", k, sum[k]}' || true)
+    found=$(find "$out/findings/$family" -type f | sed 's|.*/||; s/-.*//' | sort | uniq -c | awk '{printf "%s=%s ", $2, $1}' || true)
+    printf '%-9s %10s %8s  %s/ %s\n' "$family" "$total" "$seconds" "$outcomes" "${found:-none}"
 done
+"$here/triage.sh" "$out/build/asl_check" "$out"/findings/*
