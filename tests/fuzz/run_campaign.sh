@@ -27,7 +27,7 @@ families=("$@")
 
 [ -f "$out/asl/lib/libamplsolver-asan.a" ] || "$here/build_asan_asl.sh" "$out/asl" ${ASL_SOURCE:+"$ASL_SOURCE"} >/dev/null
 CC=clang CXX=clang++ cmake -S "$here/asl_check" -B "$out/build" -DASL_ASAN_DIR="$out/asl" \
-    ${NL_SCAN_SOURCE:+-DNL_SCAN_SOURCE="$NL_SCAN_SOURCE"} ${NL_SCAN_ACCEPTS_ALL:+-DNL_SCAN_ACCEPTS_ALL=ON} >/dev/null
+    ${NL_SCAN_SOURCE:+-DNL_SCAN_SOURCE="$NL_SCAN_SOURCE"} >/dev/null
 cmake --build "$out/build" -j"$workers" >/dev/null
 python3 "$here/make_seeds.py" "$out/seeds" "$root/tests/models" "$root/demo/models" >/dev/null
 

@@ -16,13 +16,13 @@ declare -A count example report
 for dir in "$@"; do
     for f in "$dir"/*; do
         [ -f "$f" ] || continue
-        text=$(timeout 60 "$check" "$f" 2>&1 >/dev/null)
+        text=$(timeout 60 "$check" "$f" 2>&1)
         status=$?
-        summary=$(grep -m1 -E '^SUMMARY:|asl_check: accepted file:' <<<"$text" | sed 's/0x[0-9a-f]*//g')
+        summary=$(grep -m1 -E '^SUMMARY:|asl_check: |BROKEN' <<<"$text" | sed 's/0x[0-9a-f]*//g; s/(BuildId: [0-9a-f]*)//; s|^[^\t]*\tBROKEN\t|broken: |')
         frame=$(grep -m1 -oE ' in [A-Za-z_0-9]+ [^ ]*\.c:[0-9]+' <<<"$text" | sed 's|/.*/||')
         if [ -z "$summary" ]; then
             case "$status" in
-                0) summary="no fault on replay ($(basename "$f" | sed 's/-.*//'))" ;;
+                0) summary="no fault on replay" ;;
                 124) summary="timeout on replay" ;;
                 *) summary="status $status on replay" ;;
             esac
@@ -31,7 +31,7 @@ for dir in "$@"; do
         count[$key]=$(( ${count[$key]:-0} + 1 ))
         if [ -z "${example[$key]:-}" ]; then
             example[$key]=$f
-            report[$key]=$(grep -m6 -E 'ERROR:|runtime error|READ|WRITE|^    #[0-3] |asl_check:' <<<"$text")
+            report[$key]=$(grep -m6 -E 'ERROR:|runtime error|READ|WRITE|^    #[0-3] |asl_check:|BROKEN' <<<"$text")
         fi
     done
 done

@@ -32,11 +32,6 @@ namespace {
 // body), and ASL then takes about 150 bytes per variable, several times
 // that under the sanitizer. The gateway's memory check is tested elsewhere.
 constexpr long long declared_max = 1000000;
-#ifdef ASL_CHECK_STANDIN
-constexpr bool scanner_counts = false;  // the stand-in accepts all and counts nothing
-#else
-constexpr bool scanner_counts = true;
-#endif
 // The dense Hessian is asked for up to this many elements.
 constexpr long long dense_max = 4000000;
 
@@ -240,14 +235,17 @@ const char* outcome_name(Outcome outcome) {
     return "?";
 }
 
-Check check_bytes(const char* data, std::size_t size, const std::string& folder) {
+Check check_bytes(const char* data, std::size_t size, const std::string& folder, bool scan_first) {
     Check r;
-    const nlgate::NlScanResult scan = nlgate::scan_nl(data, size);
-    if (!scan.accepted) {
-        r.reason = scan.where + ": " + scan.what;
-        return r;
+    Declared s{};
+    if (scan_first) {
+        const nlgate::NlScanResult scan = nlgate::scan_nl(data, size);
+        if (!scan.accepted) {
+            r.reason = scan.where + ": " + scan.what;
+            return r;
+        }
+        s = declared(scan.size);
     }
-    const Declared s = declared(scan.size);
 
     const std::string stub = folder + "/input";
     nl_file = {stub + ".nl", data, size};
@@ -273,7 +271,7 @@ Check check_bytes(const char* data, std::size_t size, const std::string& folder)
         r.broken.push_back("jac0dim found no file");
     } else if (n_var > declared_max || n_con > declared_max || n_obj > declared_max) {
         r.outcome = Outcome::too_big;
-    } else if (scanner_counts && (n_var != s.vars || n_con != s.constraints || n_obj != s.objectives || nzc != s.nonzeros)) {
+    } else if (scan_first && (n_var != s.vars || n_con != s.constraints || n_obj != s.objectives || nzc != s.nonzeros)) {
         r.broken.push_back("jac0dim's counts differ from the scanner's");
     } else {
         const long long lengths[6] = {n_var, n_var, n_var, n_con, n_con, n_con};

@@ -30,8 +30,9 @@ struct Check {
 };
 
 // Checks `size` bytes at `data`. `folder` is a writable scratch folder (the
-// solution file goes there and is removed).
-Check check_bytes(const char* data, std::size_t size, const std::string& folder);
+// solution file goes there and is removed). Without `scan_first` ASL reads
+// every file: what ASL does with the files the scanner refuses.
+Check check_bytes(const char* data, std::size_t size, const std::string& folder, bool scan_first = true);
 
 const char* outcome_name(Outcome outcome);
 
