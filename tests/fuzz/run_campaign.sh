@@ -43,7 +43,7 @@ job() {  # family
     local family=$1 done=0 round=0 log status n start
     local work="$out/scratch/$family"
     mkdir -p "$out/corpus/$family" "$out/findings/$family" "$out/logs" "$work"
-    rm -f "$out/logs/$family".*
+    rm -f "$out/logs/$family".* "$work/outcomes"
     start=$(date +%s)
     while [ "$done" -lt "$runs" ]; do
         round=$((round + 1))
@@ -73,12 +73,12 @@ export out runs here
 
 printf '%s\n' "${families[@]}" | xargs -P "$workers" -I{} bash -c "$(declare -p options); job {}"
 
-printf '%-9s %10s %8s  %s\n' family executions seconds "outcomes (sum over rounds) / findings"
+printf '%-9s %10s %8s  %s\n' family executions seconds "outcomes / findings"
 for family in "${families[@]}"; do
     read -r total seconds <"$out/logs/$family.total"
-    outcomes=$(grep -ho 'asl_check outcomes:.*' "$out"/logs/"$family"-*.log | sed 's/asl_check outcomes: //' |
-        awk '{for (i = 1; i <= NF; i++) { split($i, kv, "="); sum[kv[1]] += kv[2] }}
-             END {for (k in sum) printf "%s=%d ", k, sum[k]}' || true)
+    # The counts file of the job, shared by its rounds (asl_check.hpp's order).
+    outcomes=$(od -An -v -t d8 "$out/scratch/$family/outcomes" | tr -s ' \n' ' ' |
+        awk '{printf "refused=%s too-big=%s asl-exit=%s read-error=%s loaded=%s ", $1, $2, $3, $4, $5}')
     found=$(find "$out/findings/$family" -type f | sed 's|.*/||; s/-.*//' | sort | uniq -c | awk '{printf "%s=%s ", $2, $1}' || true)
     printf '%-9s %10s %8s  %s/ %s\n' "$family" "$total" "$seconds" "$outcomes" "${found:-none}"
 done

@@ -47,6 +47,22 @@ std::vector<std::FILE*> open_files;
 
 Jmp_buf* volatile exit_target = nullptr;
 
+// As the gateway's guard after a jump: ASL must take neither the failed
+// point as known nor its half-made caches as those of the current point.
+void forget_point(ASL_pfgh* asl) {
+    asl->i.x_known = 0;
+    if (asl->i.Lastx_ != nullptr) asl->i.x0kind_ = ASL_first_x;
+}
+
+// As the gateway before a Hessian after a jump: the current point is set
+// again, so that ASL recomputes what it keeps for it.
+void settle_point(ASL_pfgh* asl) {
+    if (asl->i.x0kind_ != ASL_first_x || asl->i.nxval <= 0 || asl->i.Lastx_ == nullptr || n_var <= 0) return;
+    std::vector<real> copy(asl->i.Lastx_, asl->i.Lastx_ + n_var);
+    xknown(copy.data());
+    xunknown();
+}
+
 // Runs body() with ASL's error jump and its exits aimed here; false when ASL
 // left by a jump. The frame of setjmp owns nothing.
 template <class Body>
@@ -57,7 +73,7 @@ bool run_guarded(ASL_pfgh* asl, Body& body) {
     if (setjmp(target.jb) != 0) {
         if (asl != nullptr) {
             err_jmp1 = nullptr;
-            xunknown();
+            forget_point(asl);
         }
         exit_target = nullptr;
         return false;
@@ -152,20 +168,28 @@ int evaluate_at(ASL_pfgh* asl, real* x, real* jac, std::vector<std::string>& bro
         if (n_con > 0) jacval(x, jac, &ne);
     };
     auto products = [&] {
+        settle_point(asl);
         hvcomp(hv.data(), p.data(), 0, nullptr, with_y ? y.data() : nullptr);
-        if (n_obj > 0) hvcomp(hv.data(), p.data(), 0, ow.data(), with_y ? y.data() : nullptr);
+        if (n_obj > 0) {
+            settle_point(asl);
+            hvcomp(hv.data(), p.data(), 0, ow.data(), with_y ? y.data() : nullptr);
+        }
     };
     jumps += !run_guarded(asl, values);
     jumps += !run_guarded(asl, gradients);
     jumps += !run_guarded(asl, products);
     if (static_cast<long long>(n_var) * n_var <= dense_max) {
         std::vector<real> w = sized(static_cast<long long>(n_var) * n_var);
-        auto dense = [&] { fullhes(w.data(), n_var, 0, nullptr, with_y ? y.data() : nullptr); };
+        auto dense = [&] {
+            settle_point(asl);
+            fullhes(w.data(), n_var, 0, nullptr, with_y ? y.data() : nullptr);
+        };
         jumps += !run_guarded(asl, dense);
     }
     int nnz = 0;
     std::vector<real> h;
     auto sparse = [&] {
+        settle_point(asl);
         nnz = sphsetup(0, 0, with_y ? 1 : 0, 0);
         if (nnz < 0) return;
         h.assign(static_cast<std::size_t>(nnz), 0);

@@ -2,6 +2,8 @@
 // through the instrumented ASL (asl_check.hpp). A sanitizer report, an exit
 // or a failed check of an accepted file is a finding. At the end it prints
 // how many inputs met each outcome.
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,7 +21,10 @@ namespace {
 
 nlgate_fuzz::Family family = nlgate_fuzz::Family::any;
 std::string folder;
-long long outcomes[5];
+// Counts per outcome, in a file shared by the rounds of a job
+// ("<folder>/outcomes"): a round ended by a finding keeps its counts.
+long long* outcomes = nullptr;
+long long own_outcomes[5];
 int report_fd = 2;  // stderr as it was at the start: libFuzzer may close stderr (ASL's chatter)
 
 void print_outcomes() {
@@ -47,6 +52,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
         folder = pattern;
     }
     mkdir(folder.c_str(), 0700);
+    outcomes = own_outcomes;
+    const int fd = open((folder + "/outcomes").c_str(), O_RDWR | O_CREAT, 0600);
+    if (fd >= 0 && ftruncate(fd, sizeof own_outcomes) == 0) {
+        void* shared = mmap(nullptr, sizeof own_outcomes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (shared != MAP_FAILED) outcomes = static_cast<long long*>(shared);
+    }
+    if (fd >= 0) close(fd);
     std::atexit(print_outcomes);
     return 0;
 }
