@@ -16,11 +16,15 @@ given, such as tests/models) and writes, under OUT_DIR:
              or one 4-byte integer of the body replaced by a boundary value
 
 Every folder also holds the files themselves. Output is deterministic.
+With TO_BINARY set to the to_binary program of asl_check/, every text file
+is also rewritten in ASL's binary format, and those join the binary seeds.
 """
 
 import os
 import random
+import subprocess
 import sys
+import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURES = os.path.join(HERE, "..", "fixtures")
@@ -104,6 +108,29 @@ def variants(data, rng):
     return out
 
 
+def binary_versions(files):
+    """ASL's own binary rewrite of each text file that its writer can take."""
+    tool = os.environ.get("TO_BINARY")
+    out = []
+    if not tool:
+        return out
+    folder = tempfile.mkdtemp(prefix="seeds-b-")
+    for path in files:
+        with open(path, "rb") as f:
+            if f.read(1) != b"g":
+                continue
+        stem = os.path.splitext(os.path.basename(path))[0]
+        target = os.path.join(folder, stem + "-b")
+        if subprocess.run([tool, path, target], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL).returncode == 0:
+            with open(target + ".nl", "rb") as f:
+                out.append((stem + "-b", f.read()))
+    for name in os.listdir(folder):
+        os.remove(os.path.join(folder, name))
+    os.rmdir(folder)
+    return out
+
+
 def main(argv):
     if len(argv) < 2:
         sys.stderr.write(__doc__)
@@ -112,10 +139,12 @@ def main(argv):
     files = sources([FIXTURES] + argv[2:])
     rng = random.Random(20240601)
     written = {}
+    inputs = []
     for path in files:
         with open(path, "rb") as f:
-            data = f.read()
-        stem = os.path.splitext(os.path.basename(path))[0]
+            inputs.append((os.path.splitext(os.path.basename(path))[0], f.read()))
+    inputs += binary_versions(files)
+    for stem, data in inputs:
         groups = variants(data, rng)
         for family, items in groups.items():
             if family == "binary" and data[:1] != b"b":

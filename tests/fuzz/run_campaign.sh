@@ -29,7 +29,8 @@ families=("$@")
 CC=clang CXX=clang++ cmake -S "$here/asl_check" -B "$out/build" -DASL_ASAN_DIR="$out/asl" \
     ${NL_SCAN_SOURCE:+-DNL_SCAN_SOURCE="$NL_SCAN_SOURCE"} >/dev/null
 cmake --build "$out/build" -j"$workers" >/dev/null
-python3 "$here/make_seeds.py" "$out/seeds" "$root/tests/models" "$root/demo/models" >/dev/null
+ASAN_OPTIONS=detect_leaks=0 TO_BINARY="$out/build/to_binary" \
+    python3 "$here/make_seeds.py" "$out/seeds" "$root/tests/models" "$root/demo/models" >/dev/null
 
 # Refused allocations come back as null (ASL then takes its exit, which the
 # harness catches); a leak is no finding here (ASL keeps some blocks on a
