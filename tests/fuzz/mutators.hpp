@@ -70,6 +70,7 @@ inline size_t truncate(std::uint8_t* data, size_t size, std::mt19937& rng) {
 }
 
 inline long long boundary_value(long long old, std::mt19937& rng) {
+    if (old > 1000000000000LL) old = 1000000000000LL;  // digits beyond any count: keep the arithmetic in range
     const long long choices[] = {0, 1, 2, -1, old - 1, old + 1, 2 * old, old / 2, 255, 256,
                                  65536, 1000000, INT_MAX, static_cast<long long>(INT_MAX) + 1,
                                  INT_MIN, 4000000000LL, static_cast<long long>(rng() % 100000)};

@@ -109,26 +109,30 @@ void check_lists(ASL_pfgh* asl, std::vector<std::string>& broken) {
             }
         long long nodes = 0;
         for (int i = 0; i < n_con && nodes <= nzc; ++i)
-            for (const cgrad* g = Cgrad[i]; g != nullptr && nodes <= nzc; g = g->next, ++nodes)
+            for (const cgrad* g = Cgrad[i]; g != nullptr && nodes <= nzc; g = g->next, ++nodes) {
                 if (g->varno < 0 || g->varno >= n_var || g->goff < 0 || g->goff >= nzc) {
                     broken.push_back("Cgrad entry out of range");
                     return;
                 }
+                // ASL merges a constraint's linear terms into a list ordered by variable.
+                if (g->next != nullptr && g->next->varno <= g->varno) {
+                    broken.push_back("Cgrad list of constraint " + std::to_string(i) + " not in increasing variable order");
+                    return;
+                }
+            }
         if (nodes != nzc) broken.push_back("Cgrad lists do not hold nzc entries");
     }
-    for (int k = 0; k < n_obj; ++k) {
-        long long nodes = 0;
+    for (int k = 0; k < n_obj; ++k)
         for (const ograd* g = Ograd[k]; g != nullptr; g = g->next) {
             if (g->varno < 0 || g->varno >= n_var) {
                 broken.push_back("Ograd entry out of range");
                 return;
             }
-            if (++nodes > n_var) {
-                broken.push_back("Ograd list longer than n_var");
+            if (g->next != nullptr && g->next->varno <= g->varno) {
+                broken.push_back("Ograd list of objective " + std::to_string(k) + " not in increasing variable order");
                 return;
             }
         }
-    }
 }
 
 // The structure sphsetup describes, which the gateway turns into indices.
@@ -322,9 +326,9 @@ Check check_bytes(const char* data, std::size_t size, const std::string& folder,
         }
     }
     if (read) {
+        r.outcome = Outcome::loaded;
         check_lists(asl, r.broken);
         if (r.broken.empty()) {
-            r.outcome = Outcome::loaded;
             std::vector<real> moved(X0, X0 + n_var);
             for (int j = 0; j < n_var; ++j) moved[static_cast<std::size_t>(j)] += 0.25 + 0.125 * (j % 3);
             r.evaluation_jumps += evaluate_at(asl, X0, jac, r.broken);
