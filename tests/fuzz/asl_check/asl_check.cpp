@@ -188,7 +188,12 @@ int evaluate_at(ASL_pfgh* asl, real* x, real* jac, std::vector<std::string>& bro
             settle_point(asl);
             fullhes(w.data(), n_var, 0, nullptr, with_y ? y.data() : nullptr);
         };
+        auto weighted = [&] {
+            settle_point(asl);
+            fullhes(w.data(), n_var, 0, ow.data(), with_y ? y.data() : nullptr);
+        };
         jumps += !run_guarded(asl, dense);
+        if (n_obj > 0) jumps += !run_guarded(asl, weighted);
     }
     int nnz = 0;
     std::vector<real> h;
@@ -196,8 +201,14 @@ int evaluate_at(ASL_pfgh* asl, real* x, real* jac, std::vector<std::string>& bro
         settle_point(asl);
         nnz = sphsetup(0, 0, with_y ? 1 : 0, 0);
         if (nnz < 0) return;
-        h.assign(static_cast<std::size_t>(nnz), 0);
+        h.assign(nnz > 0 ? static_cast<std::size_t>(nnz) : 1, 0);  // as the gateway: a place even for none
         sphes(h.data(), 0, nullptr, with_y ? y.data() : nullptr);
+        // With an objective weight the gateway takes the constraints alone,
+        // then objective 0 alone.
+        settle_point(asl);
+        sphes(h.data(), -1, nullptr, with_y ? y.data() : nullptr);
+        settle_point(asl);
+        sphes(h.data(), 0, nullptr, nullptr);
     };
     if (run_guarded(asl, sparse))
         check_hessian_structure(asl, nnz, broken);
@@ -334,7 +345,10 @@ Check check_bytes(const char* data, std::size_t size, const std::string& folder,
             r.evaluation_jumps += evaluate_at(asl, X0, jac, r.broken);
             r.evaluation_jumps += evaluate_at(asl, moved.data(), jac, r.broken);
             std::vector<real> y = sized(n_con, 0.5);
-            auto write = [&] { write_sol("asl_check", X0, n_con > 0 ? y.data() : nullptr, nullptr); };
+            auto write = [&] {
+                solve_result_num = 0;
+                write_sol("asl_check", X0, n_con > 0 ? y.data() : nullptr, nullptr);
+            };
             r.evaluation_jumps += !run_guarded(asl, write);
             unlink((stub + ".sol").c_str());
         }
