@@ -3,8 +3,10 @@
 
     make_seeds.py OUT_DIR [MODEL_DIR ...]
 
-Takes the small problem files of tests/fixtures (and of every MODEL_DIR
-given, such as tests/models) and writes, under OUT_DIR:
+Takes the small problem files of tests/fixtures (its exits/ and scan/
+too), of tests/fuzz/seeds (hand-made files with the segments the fixtures
+lack: common expressions, suffixes, an imported function) and of every
+MODEL_DIR given, such as tests/models, and writes, under OUT_DIR:
 
   truncate/  each file cut at every line end of its first 60 lines and at
              20 byte offsets
@@ -28,6 +30,7 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 FIXTURES = os.path.join(HERE, "..", "fixtures")
+SEEDS = os.path.join(HERE, "seeds")
 MAX_SIZE = 20000  # bytes: bigger files slow every execution down
 
 BOUNDARY = [b"0", b"1", b"2", b"-1", b"255", b"65536", b"1000000", b"2147483647",
@@ -37,7 +40,7 @@ BOUNDARY = [b"0", b"1", b"2", b"-1", b"255", b"65536", b"1000000", b"2147483647"
 def sources(dirs):
     found = []
     for d in dirs:
-        for sub in ("", "exits"):
+        for sub in ("", "exits", "scan"):
             folder = os.path.join(d, sub)
             if not os.path.isdir(folder):
                 continue
@@ -136,7 +139,7 @@ def main(argv):
         sys.stderr.write(__doc__)
         return 64
     out_dir = argv[1]
-    files = sources([FIXTURES] + argv[2:])
+    files = sources([FIXTURES, SEEDS] + argv[2:])
     rng = random.Random(20240601)
     written = {}
     inputs = []
