@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "asl_check.hpp"
@@ -44,8 +45,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (const char* given = std::getenv("NLGATE_FUZZ_FOLDER")) {
         folder = given;
     } else {
-        char pattern[] = "/tmp/asl-check-XXXXXX";
-        if (mkdtemp(pattern) == nullptr) {
+        std::string pattern = std::filesystem::temp_directory_path() / "asl-check-XXXXXX";
+        if (mkdtemp(&pattern[0]) == nullptr) {
             std::perror("asl_check_fuzz: mkdtemp");
             std::abort();
         }
