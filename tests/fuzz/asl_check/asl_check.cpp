@@ -61,6 +61,7 @@ void settle_point(ASL_pfgh* asl) {
     std::vector<real> copy(asl->i.Lastx_, asl->i.Lastx_ + n_var);
     xknown(copy.data());
     xunknown();
+    cv_index = 0;
 }
 
 // Runs body() with ASL's error jump and its exits aimed here; false when ASL
