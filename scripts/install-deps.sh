@@ -9,6 +9,7 @@ packages=(
   libgtest-dev               # unit tests
   gjh-asl-json               # independent reference values for tests
   libxml2-utils              # xmllint: the help pages against Scilab's help schema
+  coinor-libipopt-dev        # Ipopt, for nl_solve (libnlgate_ipopt.so)
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -515,6 +515,13 @@ NLHOST_EXPORT int nlgate_scilab6(wchar_t* name) {
     return 0;
 }
 
+// A companion library's gateway function (nl_solve) as the call of `name`,
+// a name that outlives the call (scilab6_companion.h).
+NLHOST_EXPORT int nlhost_scilab6_call(char* name, void* scilab, NlhostGatewayFunction function) {
+    context.pstName = name;
+    return call_gateway(name, scilab, 0, function);
+}
+
 NLHOST_EXPORT NlhostCom nlhost_com;
 NLHOST_EXPORT NlhostIntersci nlhost_intersci;
 NLHOST_EXPORT void* nlhost_pvApiCtx = &context;

@@ -1,0 +1,191 @@
+// nl_solve: Ipopt on a loaded model, inside the Scilab session. Ipopt's
+// adapter (asl_nlp.hpp) evaluates through ASL directly, with no round trip
+// through the interpreter; Ipopt's log goes to the console (console_journal).
+//
+// Ipopt's headers come first: the host's and ASL's macros (Max, real, ...)
+// break them.
+#include <chrono>
+#include <cmath>
+#include <exception>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "IpIpoptApplication.hpp"
+#include "IpSolveStatistics.hpp"
+
+#include "asl_nlp.hpp"
+#include "console_journal.hpp"
+#include "solve_options.hpp"
+#include "solve_status.hpp"
+
+#include "export.h"
+#include "host_api.h"
+#include "host_memory.hpp"
+#include "solver_interface.h"
+
+#include "asl_pfgh.h"
+
+using namespace nlgate;
+
+extern "C" NLGATE_EXPORT int sci_nl_solve(char* fname, unsigned long fname_len);
+
+namespace {
+
+constexpr const char* usage = "%s usage: [x, f, status, v, info] = %s(asl [, name, value, ...])\n";
+
+// The info output's fields, in item order.
+const char* const info_fields[] = {
+    "nl_solve_info", "solve_result_num", "iterations", "n_eval_f", "n_eval_grad_f",
+    "n_eval_g", "n_eval_jac_g", "n_eval_h", "eval_errors", "constr_viol", "dual_inf",
+    "complementarity", "time", "message",
+};
+constexpr int info_items = sizeof(info_fields) / sizeof(info_fields[0]);
+constexpr int info_numbers = info_items - 2;  // all but the labels and the message
+
+// What the solve hands to the outputs.
+struct Outcome {
+    const SolveStatus* status = nullptr;
+    double objective = std::nan("");
+    double numbers[info_numbers] = {};
+    bool have_point = false;
+};
+
+// Ipopt on the model, with the options; x and v receive the final point and
+// multipliers when Ipopt reached one.
+Outcome run_ipopt(const char* fname, ASL_pfgh* asl, const std::vector<SolveOption>& options,
+                  double* x, double* v) {
+    Outcome out;
+    const int nv = n_var;
+    const int nc = n_con;
+    for (int j = 0; j < nv; ++j) x[j] = X0[j];
+    for (int i = 0; i < nc; ++i) v[i] = pi0[i];
+
+    const SolveOption* level = find_option(options, "print_level");
+    const bool quiet = level != nullptr && !level->is_text && level->number == 0;
+    if (n_cc > 0) {
+        sciprint("%s: Ipopt does not handle complementarity conditions; the model has %d\n", fname,
+                 int(n_cc));
+        out.status = &solve_status(Ipopt::Invalid_Problem_Definition);
+        return out;
+    }
+    const int integers = nbv + niv + nlvbi + nlvci + nlvoi;
+    if (integers > 0 && !quiet)
+        sciprint("%s: the model's %d integer variables are taken as continuous\n", fname, integers);
+
+    // No standard-output journal: the console journal is Ipopt's only output.
+    Ipopt::SmartPtr<Ipopt::IpoptApplication> app = new Ipopt::IpoptApplication(false);
+    app->Jnlst()->AddJournal(new ConsoleJournal(Ipopt::J_ITERSUMMARY));
+    // print_level 0 silences Ipopt's banner too.
+    if (quiet && find_option(options, "sb") == nullptr) app->Options()->SetStringValue("sb", "yes");
+    if (!apply_options(*app, options)) {
+        out.status = &solve_status(Ipopt::Invalid_Option);
+        return out;
+    }
+    // An ipopt.opt in the working folder is read only when asked for.
+    const Ipopt::ApplicationReturnStatus init =
+        find_option(options, "option_file_name") != nullptr ? app->Initialize() : app->Initialize("");
+    if (init != Ipopt::Solve_Succeeded) {
+        out.status = &solve_status(init);
+        return out;
+    }
+
+    Ipopt::SmartPtr<AslNlp> nlp = new AslNlp(asl);
+    const auto start = std::chrono::steady_clock::now();
+    const Ipopt::ApplicationReturnStatus status = app->OptimizeTNLP(GetRawPtr(nlp));
+    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+    out.status = &solve_status(status);
+
+    const NlpResult& result = nlp->result();
+    if (result.finalized && static_cast<int>(result.x.size()) == nv &&
+        static_cast<int>(result.y.size()) == nc) {
+        for (int j = 0; j < nv; ++j) x[j] = result.x[j];
+        for (int i = 0; i < nc; ++i) v[i] = result.y[i];
+        out.objective = result.objective;
+        out.have_point = true;
+    }
+    double* n = out.numbers;
+    n[7] = result.evaluation_errors;
+    n[11] = seconds.count();
+    Ipopt::SmartPtr<Ipopt::SolveStatistics> stats = app->Statistics();
+    if (Ipopt::IsValid(stats)) {
+        Ipopt::Index f = 0, g = 0, c = 0, jac = 0, h = 0;
+        stats->NumberOfEvaluations(f, c, g, jac, h);
+        n[1] = stats->IterationCount();
+        n[2] = f;
+        n[3] = g;
+        n[4] = c;
+        n[5] = jac;
+        n[6] = h;
+        Ipopt::Number dual_inf = 0, constr_viol = 0, compl_ = 0, kkt = 0;
+        stats->Infeasibilities(dual_inf, constr_viol, compl_, kkt);
+        n[8] = constr_viol;
+        n[9] = dual_inf;
+        n[10] = compl_;
+    }
+    return out;
+}
+
+// The five outputs; false: a failed host call, reported.
+bool create_outputs(ASL_pfgh* asl, const Outcome& out, const double* x, const double* v) {
+    const char* status_name = out.status->name;
+    const char* message = out.status->message;
+    int* info = nullptr;
+    SciErr err = createMatrixOfDouble(pvApiCtx, Rhs + 1, n_var, 1, x);
+    if (!err.iErr) err = createMatrixOfDouble(pvApiCtx, Rhs + 2, 1, 1, &out.objective);
+    if (!err.iErr) err = createMatrixOfString(pvApiCtx, Rhs + 3, 1, 1, &status_name);
+    if (!err.iErr) err = createMatrixOfDouble(pvApiCtx, Rhs + 4, n_con, 1, v);
+    if (!err.iErr) err = createMList(pvApiCtx, Rhs + 5, info_items, &info);
+    if (!err.iErr)
+        err = createMatrixOfStringInList(pvApiCtx, Rhs + 5, info, 1, 1, info_items, info_fields);
+    for (int k = 0; k < info_numbers && !err.iErr; ++k)
+        err = createMatrixOfDoubleInList(pvApiCtx, Rhs + 5, info, k + 2, 1, 1, &out.numbers[k]);
+    if (!err.iErr)
+        err = createMatrixOfStringInList(pvApiCtx, Rhs + 5, info, info_items, 1, 1, &message);
+    if (err.iErr) {
+        printError(&err, 0);
+        return false;
+    }
+    return true;
+}
+
+void solve(char* fname) {
+    ASL_pfgh* asl = nullptr;
+    if (!nlgate_solver_model(fname, &asl)) return;
+    std::vector<SolveOption> options;
+    if (!read_option_pairs(fname, 2, &options)) return;
+    HostBlock<double> x(n_var, __LINE__);
+    HostBlock<double> v(n_con, __LINE__);
+    if (!x || !v) {
+        report_out_of_memory(fname);
+        return;
+    }
+    Outcome out = run_ipopt(fname, asl, options, x.data(), v.data());
+    out.numbers[0] = out.status->ampl_code;
+    if (!create_outputs(asl, out, x.data(), v.data())) return;
+    for (int k = 1; k <= 5; ++k) LhsVar(k) = Rhs + k;
+}
+
+}  // namespace
+
+/* [x, f, status, v, info] = nl_solve(asl [, name, value, ...])
+ * Solves the model with Ipopt from its start point: the final point, the
+ * objective there in the model's sense, Ipopt's status name, the constraint
+ * multipliers in AMPL's convention, and the solve's figures. */
+extern "C" int sci_nl_solve(char* fname, unsigned long) {
+    if (Rhs < 1 || Lhs > 5) {
+        sciprint(usage, fname, fname);
+        return 0;
+    }
+    // No exception of Ipopt's or of the library's leaves the gateway.
+    try {
+        solve(fname);
+    } catch (const std::bad_alloc&) {
+        report_out_of_memory(fname);
+    } catch (const std::exception& e) {
+        sciprint("%s: the solve failed: %s\n", fname, e.what());
+    } catch (...) {
+        sciprint("%s: the solve failed\n", fname);
+    }
+    return 0;
+}

@@ -1,0 +1,35 @@
+/* What libnlgate.so offers the toolbox's solver libraries (libnlgate_ipopt.so)
+ * besides its gateway functions: the model behind a handle and the evaluation
+ * guard. ASL is linked into libnlgate.so alone, and it keeps process-wide state
+ * (the exit target of mainexit_ASL among it): a solver library evaluates
+ * through the ASL record's own entries (objval, conval, sphes, ...), which run
+ * libnlgate's copy, and under libnlgate's guard, never under a guard or a copy
+ * of its own. */
+#ifndef NLGATE_SOLVER_INTERFACE_H
+#define NLGATE_SOLVER_INTERFACE_H
+
+#include "export.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+struct ASL_pfgh;
+
+/* Input 1 of the current call as a live, loaded model: its ASL record.
+ * 0: refused with the message every gateway function gives (not a pointer,
+ * not a live model, never loaded); the call then ends without outputs. */
+NLGATE_EXPORT int nlgate_solver_model(const char* fname, struct ASL_pfgh** asl);
+
+/* Runs body(data) with the model's err_jmp1 and ASL's exits aimed at a frame
+ * of libnlgate. 1: body returned; 0: ASL left it by a jump (an evaluation
+ * error or an exit, ASL has said why on its error stream), and the failed
+ * point is forgotten. The frames a jump discards are body's and ASL's: body
+ * must own nothing that needs destroying, and must not throw. */
+NLGATE_EXPORT int nlgate_solver_guarded(struct ASL_pfgh* asl, void (*body)(void* data), void* data);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
