@@ -18,6 +18,8 @@
 #define getMatrixOfString nlhost_getMatrixOfString
 #define getMatrixOfDouble nlhost_getMatrixOfDouble
 #define getPointer nlhost_getPointer
+#define getListItemNumber nlhost_getListItemNumber
+#define getListItemAddress nlhost_getListItemAddress
 #define createPointer nlhost_createPointer
 #define createMatrixOfDouble nlhost_createMatrixOfDouble
 #define allocMatrixOfDouble nlhost_allocMatrixOfDouble
@@ -35,7 +37,9 @@
 #define MyHeapAlloc nlhost_MyHeapAlloc
 #define MyHeapFree nlhost_MyHeapFree
 
-/* Type code of a string matrix, as getVarType reports it. */
+/* Type codes, as getVarType reports them. */
 #define sci_strings 10
+#define sci_tlist 16
+#define sci_mlist 17
 
 #endif

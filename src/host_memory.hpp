@@ -73,6 +73,8 @@ public:
     int count() const { return count_; }
     // Element (1, 1), or null for a matrix without elements.
     const char* first() const { return count_ > 0 ? strings_[0] : nullptr; }
+    // Element k (from 0, column by column), or null past the last.
+    const char* element(int k) const { return k >= 0 && k < count_ ? strings_[k] : nullptr; }
 
 private:
     void reset();

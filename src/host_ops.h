@@ -65,6 +65,12 @@ SciErr nlhost_getMatrixOfString(void* ctx, int* address, int* rows, int* cols,
                                 int* lengths, char** strings);
 SciErr nlhost_getMatrixOfDouble(void* ctx, int* address, int* rows, int* cols, double** data);
 SciErr nlhost_getPointer(void* ctx, int* address, void** pointer);
+/* List inputs (list, tlist, mlist): the number of items, and the address of
+ * item `item`, from 1. A struct is seen as in Scilab 5, an mlist whose item 1
+ * holds "st", "dims" and the field names, item 2 the dimensions, and item
+ * 2 + k the value of field k. */
+SciErr nlhost_getListItemNumber(void* ctx, int* address, int* items);
+SciErr nlhost_getListItemAddress(void* ctx, int* address, int item, int** item_address);
 
 /* Creators: each copies what it is given, except allocMatrixOfDouble and
  * allocSparseMatrix, whose storage the caller fills. */

@@ -24,6 +24,10 @@ struct ModelHandle {
 // without being dereferenced. false: reported, end the call without outputs.
 bool resolve_handle(const char* fname, ModelHandle** model);
 
+// The same check for a pointer value read elsewhere (the handle inside a
+// model object): refused without being dereferenced unless it is live.
+bool resolve_pointer(const char* fname, void* pointer, ModelHandle** model);
+
 // Handle lookup, second half: the model was loaded (ASL knows its file).
 bool model_loaded(const char* fname, const ModelHandle* model);
 

@@ -51,6 +51,10 @@ private:
 bool resolve_handle(const char* fname, ModelHandle** model) {
     void* pointer = nullptr;
     if (!fetch_pointer(&pointer)) return false;
+    return resolve_pointer(fname, pointer, model);
+}
+
+bool resolve_pointer(const char* fname, void* pointer, ModelHandle** model) {
     if (!is_live_handle(static_cast<const ModelHandle*>(pointer))) {
         report_not_live(fname);
         return false;

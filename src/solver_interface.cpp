@@ -9,9 +9,9 @@
 
 using namespace nlgate;
 
-extern "C" int nlgate_solver_model(const char* fname, ASL_pfgh** asl) {
+extern "C" int nlgate_solver_model(const char* fname, void* handle, ASL_pfgh** asl) {
     ModelHandle* model = nullptr;
-    if (!find_model(fname, &model)) return 0;
+    if (!resolve_pointer(fname, handle, &model) || !model_loaded(fname, model)) return 0;
     *asl = model->asl;
     return 1;
 }

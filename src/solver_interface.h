@@ -16,10 +16,11 @@ extern "C" {
 
 struct ASL_pfgh;
 
-/* Input 1 of the current call as a live, loaded model: its ASL record.
- * 0: refused with the message every gateway function gives (not a pointer,
- * not a live model, never loaded); the call then ends without outputs. */
-NLGATE_EXPORT int nlgate_solver_model(const char* fname, struct ASL_pfgh** asl);
+/* The ASL record of the model behind `handle`, a pointer value the caller
+ * read from its inputs. 0: refused with the message every gateway function
+ * gives (not a live model, never loaded), the pointer not dereferenced; the
+ * call then ends without outputs. */
+NLGATE_EXPORT int nlgate_solver_model(const char* fname, void* handle, struct ASL_pfgh** asl);
 
 /* Runs body(data) with the model's err_jmp1 and ASL's exits aimed at a frame
  * of libnlgate. 1: body returned; 0: ASL left it by a jump (an evaluation

@@ -14,6 +14,9 @@
 #include <Eigen/Sparse>
 
 #include <api_scilab.h>
+#include <int.hxx>
+#include <string.hxx>
+#include <struct.hxx>
 #include <Scierror.h>
 #include <sciprint.h>
 #include <function.hxx>
@@ -42,9 +45,11 @@ extern "C" {
 #include <cstring>
 #include <cwchar>
 #include <exception>
+#include <memory>
 #include <new>
 #include <string>
 #include <utility>
+#include <vector>
 
 #define NLHOST_EXPORT __attribute__((visibility("default")))
 
@@ -203,6 +208,63 @@ void note_created(int position) {
 bool was_created(int position) {
     const int slot = position - nlhost_com.rhs;
     return slot >= 1 && slot <= tracked_outputs && (created_outputs >> (slot - 1) & 1);
+}
+
+// A struct as Scilab 5 kept it (host_ops.h): Scilab 6 has a type of its own,
+// so the labels and the dimensions, items 1 and 2, are made for the call and
+// released when it ends; the field values are the struct's own.
+std::vector<types::InternalType*> made_items;
+
+void release_made_items() noexcept {
+    for (types::InternalType* item : made_items) {
+        try {
+            item->DecreaseRef();
+            item->killMe();
+        } catch (...) {  // nothing may leave the call's epilogue
+        }
+    }
+    made_items.clear();
+}
+
+types::SingleStruct* single_struct(int* address) {
+    if (address == nullptr) return nullptr;
+    types::InternalType* value = reinterpret_cast<types::InternalType*>(address);
+    if (!value->isStruct()) return nullptr;
+    types::Struct* st = value->getAs<types::Struct>();
+    return st->getSize() == 1 ? st->get(0) : nullptr;
+}
+
+bool is_struct(int* address) {
+    return address != nullptr && reinterpret_cast<types::InternalType*>(address)->isStruct();
+}
+
+// The fields' names in the struct's own order.
+std::vector<std::wstring> field_names(types::SingleStruct* single) {
+    std::vector<std::wstring> names(single->getFields().size());
+    for (const auto& field : single->getFields()) names[static_cast<std::size_t>(field.second)] = field.first;
+    return names;
+}
+
+int* struct_item(types::SingleStruct* single, int item) {
+    types::InternalType* made = nullptr;
+    if (item == 1) {
+        const std::vector<std::wstring> names = field_names(single);
+        types::String* labels = new types::String(1, static_cast<int>(names.size()) + 2);
+        labels->set(0, L"st");
+        labels->set(1, L"dims");
+        for (std::size_t k = 0; k < names.size(); ++k) labels->set(static_cast<int>(k) + 2, names[k].c_str());
+        made = labels;
+    } else if (item == 2) {
+        types::Int32* dims = new types::Int32(1, 2);
+        dims->set(0, 1);
+        dims->set(1, 1);
+        made = dims;
+    } else {
+        return reinterpret_cast<int*>(single->getData()[static_cast<std::size_t>(item - 3)]);
+    }
+    made->IncreaseRef();
+    made_items.push_back(made);
+    return reinterpret_cast<int*>(made);
 }
 
 bool strings_present(int count, const char* const* strings) {
@@ -424,6 +486,7 @@ int call_gateway(char* fname, void* scilab, int fin, NlhostGatewayFunction direc
         nlhost_printError(&err, 0);
     }
     drop_pending_sparse();
+    release_made_items();
     context.scilab = nullptr;
     return 0;
 }
@@ -542,6 +605,10 @@ NLHOST_EXPORT SciErr nlhost_getVarAddressFromPosition(void* ctx, int position, i
 NLHOST_EXPORT SciErr nlhost_getVarType(void* ctx, int* address, int* type) {
     void* scilab = scilab_of(ctx);
     if (scilab == nullptr) return no_call("getVarType");
+    if (is_struct(address) && type != nullptr) {
+        *type = sci_mlist;  // Scilab 5's struct
+        return sciErrInit();
+    }
     return fenced("getVarType", [&] { return getVarType(scilab, address, type); });
 }
 
@@ -563,6 +630,40 @@ NLHOST_EXPORT SciErr nlhost_getPointer(void* ctx, int* address, void** pointer) 
     void* scilab = scilab_of(ctx);
     if (scilab == nullptr) return no_call("getPointer");
     return fenced("getPointer", [&] { return getPointer(scilab, address, pointer); });
+}
+
+NLHOST_EXPORT SciErr nlhost_getListItemNumber(void* ctx, int* address, int* items) {
+    void* scilab = scilab_of(ctx);
+    if (scilab == nullptr) return no_call("getListItemNumber");
+    if (is_struct(address)) {
+        types::SingleStruct* single = single_struct(address);
+        if (single == nullptr)
+            return refused(API_ERROR_INVALID_TYPE, "getListItemNumber: a struct array, a struct expected");
+        if (items == nullptr) return refused(API_ERROR_INVALID_POINTER, "getListItemNumber: no place for the count");
+        *items = static_cast<int>(single->getData().size()) + 2;
+        return sciErrInit();
+    }
+    return fenced("getListItemNumber", [&] { return getListItemNumber(scilab, address, items); });
+}
+
+NLHOST_EXPORT SciErr nlhost_getListItemAddress(void* ctx, int* address, int item, int** item_address) {
+    void* scilab = scilab_of(ctx);
+    if (scilab == nullptr) return no_call("getListItemAddress");
+    if (is_struct(address)) {
+        types::SingleStruct* single = single_struct(address);
+        if (single == nullptr)
+            return refused(API_ERROR_INVALID_TYPE, "getListItemAddress: a struct array, a struct expected");
+        const int items = static_cast<int>(single->getData().size()) + 2;
+        if (item < 1 || item > items || item_address == nullptr)
+            return refused(API_ERROR_INVALID_POINTER, "getListItemAddress: no item %d of a struct of %d", item,
+                           items);
+        return fenced("getListItemAddress", [&] {
+            *item_address = struct_item(single, item);
+            return sciErrInit();
+        });
+    }
+    return fenced("getListItemAddress",
+                  [&] { return getListItemAddress(scilab, address, item, item_address); });
 }
 
 NLHOST_EXPORT SciErr nlhost_createPointer(void* ctx, int position, void* pointer) {

@@ -32,7 +32,8 @@ extern "C" NLGATE_EXPORT int sci_nl_solve(char* fname, unsigned long fname_len);
 
 namespace {
 
-constexpr const char* usage = "%s usage: [x, f, status, v, info] = %s(asl [, name, value, ...])\n";
+constexpr const char* usage =
+    "%s usage: [x, f, status, v, info] = %s(asl [, options]), options a struct or name, value, ...\n";
 
 // The info output's fields, in item order.
 const char* const info_fields[] = {
@@ -149,11 +150,51 @@ bool create_outputs(ASL_pfgh* asl, const Outcome& out, const double* x, const do
     return true;
 }
 
+// The handle that input 1 is or holds: a model handle, or a model object of
+// nl_load (a tlist of type "nlmodel" with the handle in its field "asl").
+// false: reported.
+bool fetch_handle(const char* fname, void** handle) {
+    int* address = nullptr;
+    int type = 0;
+    SciErr err = getVarAddressFromPosition(pvApiCtx, 1, &address);
+    if (!err.iErr) err = getVarType(pvApiCtx, address, &type);
+    if (!err.iErr && type == sci_tlist) {
+        int items = 0;
+        int* labels_address = nullptr;
+        int labels_type = 0;
+        err = getListItemNumber(pvApiCtx, address, &items);
+        if (!err.iErr && items > 0) err = getListItemAddress(pvApiCtx, address, 1, &labels_address);
+        if (!err.iErr && items > 0) err = getVarType(pvApiCtx, labels_address, &labels_type);
+        if (err.iErr) {
+            printError(&err, 0);
+            return false;
+        }
+        HostStrings labels;
+        if (labels_type == sci_strings && !labels.fetch(fname, labels_address)) return false;
+        int field = 0;  // the item of "asl"
+        for (int k = 1; k < labels.count() && k < items; ++k)
+            if (std::string(labels.element(k)) == "asl") field = k + 1;
+        const char* kind = labels.first();
+        if (kind == nullptr || std::string(kind) != "nlmodel" || field == 0) {
+            sciprint("%s: input 1 must be a model handle or a model made by nl_load\n", fname);
+            return false;
+        }
+        err = getListItemAddress(pvApiCtx, address, field, &address);
+    }
+    if (!err.iErr) err = getPointer(pvApiCtx, address, handle);
+    if (err.iErr) {
+        printError(&err, 0);
+        return false;
+    }
+    return true;
+}
+
 void solve(char* fname) {
+    void* handle = nullptr;
     ASL_pfgh* asl = nullptr;
-    if (!nlgate_solver_model(fname, &asl)) return;
+    if (!fetch_handle(fname, &handle) || !nlgate_solver_model(fname, handle, &asl)) return;
     std::vector<SolveOption> options;
-    if (!read_option_pairs(fname, 2, &options)) return;
+    if (!read_options(fname, &options)) return;
     HostBlock<double> x(n_var, __LINE__);
     HostBlock<double> v(n_con, __LINE__);
     if (!x || !v) {
@@ -168,7 +209,9 @@ void solve(char* fname) {
 
 }  // namespace
 
-/* [x, f, status, v, info] = nl_solve(asl [, name, value, ...])
+/* [x, f, status, v, info] = nl_solve(asl [, options])
+ * asl: a model handle or a model object of nl_load; options: a struct, or
+ * name/value pairs, of Ipopt's options.
  * Solves the model with Ipopt from its start point: the final point, the
  * objective there in the model's sense, Ipopt's status name, the constraint
  * multipliers in AMPL's convention, and the solve's figures. */

@@ -13,67 +13,131 @@ constexpr int sci_doubles = 1;
 
 }  // namespace
 
-bool read_option_pairs(const char* fname, int first, std::vector<SolveOption>* options) {
-    if ((Rhs - first + 1) % 2 != 0) {
-        sciprint("%s: options come as name/value pairs: an option has no value\n", fname);
+namespace {
+
+void report_bad_value(const char* fname, const std::string& name) {
+    sciprint("%s: the value of option %s must be a string or a real number\n", fname, name.c_str());
+}
+
+// The value at `address` for the option named `name`.
+bool read_value(const char* fname, const std::string& name, int* address, SolveOption* option) {
+    int type = 0;
+    SciErr err = getVarType(pvApiCtx, address, &type);
+    if (err.iErr) {
+        printError(&err, 0);
         return false;
     }
-    for (int position = first; position + 1 <= Rhs; position += 2) {
-        int* name_address = nullptr;
+    option->name = name;
+    if (type == sci_strings) {
+        HostStrings value;
+        if (!value.fetch(fname, address)) return false;
+        if (value.count() != 1) {
+            report_bad_value(fname, name);
+            return false;
+        }
+        option->is_text = true;
+        option->text = value.first();
+        return true;
+    }
+    if (type != sci_doubles) {
+        report_bad_value(fname, name);
+        return false;
+    }
+    int rows = 0;
+    int cols = 0;
+    double* data = nullptr;
+    err = getMatrixOfDouble(pvApiCtx, address, &rows, &cols, &data);
+    if (err.iErr) {
+        printError(&err, 0);
+        return false;
+    }
+    if (rows != 1 || cols != 1) {
+        report_bad_value(fname, name);
+        return false;
+    }
+    option->number = data[0];
+    return true;
+}
+
+// A struct, as the host shows it (host_ops.h): item 1 labels "st", "dims"
+// and the fields, item 2 + k the value of field k.
+bool read_struct(const char* fname, int* address, std::vector<SolveOption>* options) {
+    int items = 0;
+    int* labels_address = nullptr;
+    int labels_type = 0;
+    SciErr err = getListItemNumber(pvApiCtx, address, &items);
+    if (!err.iErr && items > 0) err = getListItemAddress(pvApiCtx, address, 1, &labels_address);
+    if (!err.iErr && items > 0) err = getVarType(pvApiCtx, labels_address, &labels_type);
+    if (err.iErr) {
+        printError(&err, 0);
+        return false;
+    }
+    HostStrings labels;
+    if (labels_type == sci_strings && !labels.fetch(fname, labels_address)) return false;
+    const char* kind = labels.first();
+    if (labels_type != sci_strings || kind == nullptr || std::string(kind) != "st" ||
+        labels.count() != items) {
+        sciprint("%s: input 2 must be a struct of options or an option name\n", fname);
+        return false;
+    }
+    for (int item = 3; item <= items; ++item) {
         int* value_address = nullptr;
-        int name_type = 0;
-        int value_type = 0;
-        SciErr err = getVarAddressFromPosition(pvApiCtx, position, &name_address);
-        if (!err.iErr) err = getVarType(pvApiCtx, name_address, &name_type);
-        if (!err.iErr) err = getVarAddressFromPosition(pvApiCtx, position + 1, &value_address);
-        if (!err.iErr) err = getVarType(pvApiCtx, value_address, &value_type);
+        err = getListItemAddress(pvApiCtx, address, item, &value_address);
         if (err.iErr) {
             printError(&err, 0);
             return false;
         }
         SolveOption option;
-        HostStrings name;
-        if (name_type == sci_strings) {
-            if (!name.fetch(fname, name_address)) return false;
+        if (!read_value(fname, labels.element(item - 1), value_address, &option)) return false;
+        options->push_back(std::move(option));
+    }
+    return true;
+}
+
+bool read_pairs(const char* fname, std::vector<SolveOption>* options) {
+    if ((Rhs - 1) % 2 != 0) {
+        sciprint("%s: options come as name/value pairs: an option has no value\n", fname);
+        return false;
+    }
+    for (int position = 2; position + 1 <= Rhs; position += 2) {
+        int* name_address = nullptr;
+        int* value_address = nullptr;
+        int name_type = 0;
+        SciErr err = getVarAddressFromPosition(pvApiCtx, position, &name_address);
+        if (!err.iErr) err = getVarType(pvApiCtx, name_address, &name_type);
+        if (!err.iErr) err = getVarAddressFromPosition(pvApiCtx, position + 1, &value_address);
+        if (err.iErr) {
+            printError(&err, 0);
+            return false;
         }
+        HostStrings name;
+        if (name_type == sci_strings && !name.fetch(fname, name_address)) return false;
         if (name_type != sci_strings || name.count() != 1) {
             sciprint("%s: input %d must be an option name, a single string\n", fname, position);
             return false;
         }
-        option.name = name.first();
-        if (value_type == sci_strings) {
-            HostStrings value;
-            if (!value.fetch(fname, value_address)) return false;
-            if (value.count() != 1) {
-                sciprint("%s: the value of option %s must be a string or a real number\n", fname,
-                         option.name.c_str());
-                return false;
-            }
-            option.is_text = true;
-            option.text = value.first();
-        } else if (value_type == sci_doubles) {
-            int rows = 0;
-            int cols = 0;
-            double* data = nullptr;
-            err = getMatrixOfDouble(pvApiCtx, value_address, &rows, &cols, &data);
-            if (err.iErr) {
-                printError(&err, 0);
-                return false;
-            }
-            if (rows != 1 || cols != 1) {
-                sciprint("%s: the value of option %s must be a string or a real number\n", fname,
-                         option.name.c_str());
-                return false;
-            }
-            option.number = data[0];
-        } else {
-            sciprint("%s: the value of option %s must be a string or a real number\n", fname,
-                     option.name.c_str());
-            return false;
-        }
+        SolveOption option;
+        if (!read_value(fname, name.first(), value_address, &option)) return false;
         options->push_back(std::move(option));
     }
     return true;
+}
+
+}  // namespace
+
+bool read_options(const char* fname, std::vector<SolveOption>* options) {
+    if (Rhs == 2) {
+        int* address = nullptr;
+        int type = 0;
+        SciErr err = getVarAddressFromPosition(pvApiCtx, 2, &address);
+        if (!err.iErr) err = getVarType(pvApiCtx, address, &type);
+        if (err.iErr) {
+            printError(&err, 0);
+            return false;
+        }
+        if (type == sci_mlist) return read_struct(fname, address, options);
+    }
+    return read_pairs(fname, options);
 }
 
 bool apply_options(Ipopt::IpoptApplication& app, const std::vector<SolveOption>& options) {

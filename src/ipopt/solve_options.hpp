@@ -1,5 +1,6 @@
-// Ipopt options given to nl_solve from Scilab, as name/value pairs after the
-// model: nl_solve(asl, "max_iter", 50, "tol", 1e-8, "mu_strategy", "adaptive").
+// Ipopt options given to nl_solve from Scilab after the model, as name/value
+// pairs, nl_solve(asl, "max_iter", 50, "mu_strategy", "adaptive"), or as one
+// struct, nl_solve(asl, struct("max_iter", 50, "mu_strategy", "adaptive")).
 // Ipopt itself judges each one and says why it refuses it.
 #ifndef NLGATE_IPOPT_SOLVE_OPTIONS_HPP
 #define NLGATE_IPOPT_SOLVE_OPTIONS_HPP
@@ -18,9 +19,10 @@ struct SolveOption {
     double number = 0;  // otherwise
 };
 
-// Reads inputs first..Rhs as name/value pairs. false: reported (a failed host
-// call, a refused block, or a usage fault); the call ends without outputs.
-bool read_option_pairs(const char* fname, int first, std::vector<SolveOption>* options);
+// Reads inputs 2..Rhs: one struct, or name/value pairs. false: reported (a
+// failed host call, a refused block, or a usage fault); the call ends
+// without outputs.
+bool read_options(const char* fname, std::vector<SolveOption>* options);
 
 // Gives every option to Ipopt, as the kind of value Ipopt registered it with
 // (a whole number to an integer option). false: Ipopt refused at least one

@@ -33,6 +33,8 @@ struct State {
     int inputs = 0;     // inputs pushed at 1..inputs
     std::map<int, std::unique_ptr<Slot>> stack;
     std::map<const int*, Slot*> addresses;
+    // Slots of list items handed out by getListItemAddress, by list and item.
+    std::map<std::pair<const Slot*, int>, std::unique_ptr<Slot>> item_slots;
     std::vector<ConsoleEntry> console;
     std::vector<GatewayEntry> gateway_calls;
     std::set<char*> pending_messages;  // held by error records not yet printed
@@ -295,10 +297,27 @@ Value Value::list(std::vector<Value> items) {
     v.items = std::move(items);
     return v;
 }
+Value Value::tlist(std::vector<Value> items) {
+    Value v = list(std::move(items));
+    v.type = kTList;
+    return v;
+}
 Value Value::mlist(std::vector<Value> items) {
     Value v = list(std::move(items));
     v.type = kMList;
     return v;
+}
+Value Value::structure(std::vector<std::pair<std::string, Value>> fields) {
+    std::vector<std::string> labels = {"st", "dims"};
+    std::vector<Value> items = {Value(), Value::matrix(1, 2, {1, 1})};
+    items[1].type = kInteger;
+    for (auto& field : fields) {
+        labels.push_back(field.first);
+        items.push_back(std::move(field.second));
+    }
+    const int count = static_cast<int>(labels.size());
+    items[0] = Value::string_matrix(1, count, std::move(labels));
+    return mlist(std::move(items));
 }
 Value Value::sparse(int rows, int cols, std::vector<int> row_counts,
                     std::vector<int> col_positions, std::vector<double> values) {
@@ -358,8 +377,9 @@ std::ostream& operator<<(std::ostream& out, const Value& v) {
         put_all(out, v.real);
         return out;
     case kList:
+    case kTList:
     case kMList: {
-        out << (v.type == kList ? "list(" : "mlist(");
+        out << (v.type == kList ? "list(" : v.type == kTList ? "tlist(" : "mlist(");
         for (std::size_t i = 0; i < v.items.size(); ++i) out << (i ? ", " : "") << v.items[i];
         return out << ")";
     }
@@ -463,6 +483,7 @@ CallResult TestHost::run(std::vector<Value> inputs, int lhs, const std::function
     if (s.in_call) violation("a call entered the host while another was running");
     s.stack.clear();
     s.addresses.clear();
+    s.item_slots.clear();
     s.console.clear();
     s.gateway_calls.clear();
     s.raised = false;
@@ -522,6 +543,7 @@ CallResult TestHost::run(std::vector<Value> inputs, int lhs, const std::function
     s.gateway_calls.clear();
     s.stack.clear();
     s.addresses.clear();
+    s.item_slots.clear();
     s.inputs = 0;
     s.fail_host_call = 0;
     s.fail_allocation = 0;
@@ -673,6 +695,48 @@ SciErr nlhost_getPointer(void* ctx, int* address, void** pointer) {
         return failure(1, "getPointer: Invalid argument address");
     }
     *pointer = slot->value.ptr;
+    return err;
+}
+
+SciErr nlhost_getListItemNumber(void* ctx, int* address, int* items) {
+    SciErr err = success();
+    if (!enter("getListItemNumber", ctx, &err)) return err;
+    Slot* slot = slot_of("getListItemNumber", address, &err);
+    if (slot == nullptr) return err;
+    const int type = slot->value.type;
+    if (type != kList && type != kTList && type != kMList)
+        return failure(999, "getListItemNumber: Invalid argument type, list expected");
+    if (items == nullptr) {
+        violation("getListItemNumber given no place for the count");
+        return failure(1, "getListItemNumber: Invalid argument address");
+    }
+    *items = static_cast<int>(slot->value.items.size());
+    return err;
+}
+
+SciErr nlhost_getListItemAddress(void* ctx, int* address, int item, int** item_address) {
+    SciErr err = success();
+    if (!enter("getListItemAddress", ctx, &err)) return err;
+    Slot* slot = slot_of("getListItemAddress", address, &err);
+    if (slot == nullptr) return err;
+    const int type = slot->value.type;
+    if (type != kList && type != kTList && type != kMList)
+        return failure(999, "getListItemAddress: Invalid argument type, list expected");
+    if (item_address == nullptr) {
+        violation("getListItemAddress given no place for the address");
+        return failure(1, "getListItemAddress: Invalid argument address");
+    }
+    if (item < 1 || item > static_cast<int>(slot->value.items.size()))
+        return failure(15, "getListItemAddress: bad item number " + std::to_string(item));
+    State& s = state();
+    std::unique_ptr<Slot>& child = s.item_slots[{slot, item}];
+    if (!child) {
+        child = std::make_unique<Slot>();
+        child->value = slot->value.items[static_cast<std::size_t>(item - 1)];
+        child->header[0] = child->value.type;
+        s.addresses[child->header] = child.get();
+    }
+    *item_address = child->header;
     return err;
 }
 

@@ -37,6 +37,7 @@ enum TypeCode : int {
     kInteger = 8,
     kString = 10,
     kList = 15,
+    kTList = 16,
     kMList = 17,
     kPointer = 128,
 };
@@ -53,7 +54,7 @@ struct Value {
     void* ptr = nullptr;
     std::vector<int> row_counts;     // sparse: entries of each row
     std::vector<int> col_positions;  // sparse: 1-based column of each entry
-    std::vector<Value> items;        // list, mlist
+    std::vector<Value> items;        // list, tlist, mlist
 
     static Value matrix(int rows, int cols, std::vector<double> data);
     static Value column(std::vector<double> data);
@@ -65,7 +66,10 @@ struct Value {
     static Value boolean(bool b);
     static Value integer(double x);
     static Value list(std::vector<Value> items);
+    static Value tlist(std::vector<Value> items);
     static Value mlist(std::vector<Value> items);
+    // A 1x1 struct as Scilab 5 keeps it: an mlist of type "st" (fields in order).
+    static Value structure(std::vector<std::pair<std::string, Value>> fields);
     static Value sparse(int rows, int cols, std::vector<int> row_counts,
                         std::vector<int> col_positions, std::vector<double> values);
 

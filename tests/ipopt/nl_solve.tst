@@ -93,7 +93,7 @@ assert_checkalmostequal(x, [2; 1], 1e-7);
 ampl_free(asl);
 
 // Usage and handles, as for the other functions.
-assert_console("nl_solve()", "nl_solve usage: [x, f, status, v, info] = nl_solve(asl [, name, value, ...])");
+assert_console("nl_solve()", "nl_solve usage: [x, f, status, v, info] = nl_solve(asl [, options]), options a struct or name, value, ...");
 asl = load_model(nlgate_models + "/hs6");
 ampl_free(asl);
 assert_console("nl_solve(asl)", "nl_solve: the handle is not a live model: freed, or not made by ampl_init");

@@ -233,7 +233,11 @@ TEST_F(SolveTest, EvaluationErrorsOnThePathShortenTheStep) {
 TEST_F(SolveTest, RefusesBadCallsWithoutOutputs) {
     LoadedModel model(public_model("hs6"));
     ASSERT_TRUE(model.ok());
-    const std::string usage = "nl_solve usage: [x, f, status, v, info] = nl_solve(asl [, name, value, ...])\n";
+    const std::string usage =
+        "nl_solve usage: [x, f, status, v, info] = nl_solve(asl [, options]), options a struct or "
+        "name, value, ...\n";
+    const Value not_a_model = Value::tlist({Value::string_matrix(1, 2, {"other", "asl"}), model.pointer()});
+    const Value bad_struct = Value::mlist({Value::string_matrix(1, 2, {"plist", "tol"}), Value::scalar(1)});
     struct Case {
         const char* what;
         std::vector<Value> inputs;
@@ -255,6 +259,12 @@ TEST_F(SolveTest, RefusesBadCallsWithoutOutputs) {
          "nl_solve: the value of option tol must be a string or a real number\n"},
         {"a freed handle", {Value::pointer(nullptr)}, 1,
          "nl_solve: the handle is not a live model: freed, or not made by ampl_init\n"},
+        {"a typed list other than a model", {not_a_model}, 1,
+         "nl_solve: input 1 must be a model handle or a model made by nl_load\n"},
+        {"an mlist other than a struct", {model.pointer(), bad_struct}, 1,
+         "nl_solve: input 2 must be a struct of options or an option name\n"},
+        {"a struct field of another type", {model.pointer(), Value::structure({{"tol", Value::boolean(true)}})},
+         1, "nl_solve: the value of option tol must be a string or a real number\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -263,6 +273,30 @@ TEST_F(SolveTest, RefusesBadCallsWithoutOutputs) {
         EXPECT_EQ(r.text(), c.message);
     }
     expect_usable(model.handle(), 2);
+}
+
+// nl_load's model object: a tlist of type "nlmodel" holding the handle.
+Value model_object(const LoadedModel& model) {
+    return Value::tlist({Value::string_matrix(1, 3, {"nlmodel", "stub", "asl"}), Value::string("stub"),
+                         model.pointer()});
+}
+
+TEST_F(SolveTest, TakesAModelObjectAndOptionsAsAStructAlike) {
+    LoadedModel model(public_model("hs071"));
+    ASSERT_TRUE(model.ok());
+    const CallResult pairs = nl_solve(model, {Value::string("print_level"), Value::scalar(0),
+                                              Value::string("max_iter"), Value::scalar(5),
+                                              Value::string("mu_strategy"), Value::string("adaptive")});
+    ASSERT_EQ(pairs.outputs.size(), 5u) << pairs.text();
+    const Value options = Value::structure({{"print_level", Value::scalar(0)},
+                                            {"max_iter", Value::scalar(5)},
+                                            {"mu_strategy", Value::string("adaptive")}});
+    const CallResult structured =
+        host().call_unlisted("nl_solve", {model_object(model), options}, 5);
+    ASSERT_EQ(structured.outputs.size(), 5u) << structured.text();
+    EXPECT_EQ(structured.outputs[2], Value::string("Maximum_Iterations_Exceeded"));
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(structured.outputs[k], pairs.outputs[k]) << "output " << k + 1;
+    EXPECT_EQ(info_field(structured.outputs[4], "iterations"), 5);
 }
 
 TEST_F(SolveTest, FailsCleanlyAtEveryHostCallAndAllocation) {
@@ -281,6 +315,14 @@ TEST_F(SolveTest, FailsCleanlyAtEveryHostCallAndAllocation) {
             });
         ASSERT_EQ(last.outputs.size(), 5u);
         for (int k = 0; k < 4; ++k) EXPECT_EQ(last.outputs[k], expected.outputs[k]);
+        // The model object and a struct of options take host calls of their own.
+        const Value structure = Value::structure(
+            {{"print_level", Value::scalar(0)}, {"mu_strategy", Value::string("adaptive")}});
+        const CallResult last_object = run_fault_loop(
+            fault, [&] { return host().call_unlisted("nl_solve", {model_object(model), structure}, 5); },
+            [&](int, const CallResult&) { expect_usable(model.handle(), 4); });
+        ASSERT_EQ(last_object.outputs.size(), 5u);
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(last_object.outputs[k], expected.outputs[k]);
     }
 }
 

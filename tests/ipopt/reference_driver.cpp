@@ -53,16 +53,20 @@ public:
     }
     bool get_bounds_info(Index n, Number* xl, Number* xu, Index m, Number* gl, Number* gu) override {
         ASL_pfgh* asl = asl_;
-        std::memcpy(xl, LUv, n * sizeof(double));
-        std::memcpy(xu, Uvx, n * sizeof(double));
-        std::memcpy(gl, LUrhs, m * sizeof(double));
-        std::memcpy(gu, Urhsx, m * sizeof(double));
+        for (Index j = 0; j < n; ++j) {
+            xl[j] = LUv[j];
+            xu[j] = Uvx[j];
+        }
+        for (Index i = 0; i < m; ++i) {
+            gl[i] = LUrhs[i];
+            gu[i] = Urhsx[i];
+        }
         return true;
     }
     bool get_starting_point(Index n, bool init_x, Number* x, bool init_z, Number* zl, Number* zu,
                             Index m, bool init_lambda, Number* lambda) override {
         ASL_pfgh* asl = asl_;
-        if (init_x) std::memcpy(x, X0, n * sizeof(double));
+        for (Index j = 0; init_x && j < n; ++j) x[j] = X0[j];
         for (Index j = 0; init_z && j < n; ++j) zl[j] = zu[j] = 0;
         for (Index i = 0; init_lambda && i < m; ++i) lambda[i] = -sign_ * pi0[i];
         return true;
