@@ -18,5 +18,7 @@ extern "C" int nlgate_solver_model(const char* fname, void* handle, ASL_pfgh** a
 
 extern "C" int nlgate_solver_guarded(ASL_pfgh* asl, void (*body)(void* data), void* data) {
     auto call = [&] { body(data); };
-    return run_guarded(asl, call) ? 1 : 0;
+    if (run_guarded(asl, call)) return 1;
+    const GuardEnd end = last_guard_end();
+    return end == GuardEnd::out_of_memory || end == GuardEnd::broken_model ? -1 : 0;
 }

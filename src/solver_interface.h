@@ -25,8 +25,10 @@ NLGATE_EXPORT int nlgate_solver_model(const char* fname, void* handle, struct AS
 /* Runs body(data) with the model's err_jmp1 and ASL's exits aimed at a frame
  * of libnlgate. 1: body returned; 0: ASL left it by a jump (an evaluation
  * error or an exit, ASL has said why on its error stream), and the failed
- * point is forgotten. The frames a jump discards are body's and ASL's: body
- * must own nothing that needs destroying, and must not throw. */
+ * point is forgotten; -1: ASL's memory ran out, now or in an earlier call,
+ * and the model can no longer be evaluated (it can still be freed). The
+ * frames a jump discards are body's and ASL's: body must own nothing that
+ * needs destroying, and must not throw. */
 NLGATE_EXPORT int nlgate_solver_guarded(struct ASL_pfgh* asl, void (*body)(void* data), void* data);
 
 #ifdef __cplusplus

@@ -75,7 +75,9 @@ bool AslNlp::evaluate(Kind kind, const double* x, double* out, double* scalar) {
         e.multipliers = m_ > 0 ? multipliers_.data() : nullptr;
         break;
     }
-    if (nlgate_solver_guarded(asl_, run_evaluation, &e)) return true;
+    const int end = nlgate_solver_guarded(asl_, run_evaluation, &e);
+    if (end == 1) return true;
+    if (end < 0) result_.model_broken = true;
     ++result_.evaluation_errors;
     f_known_ = c_known_ = false;
     return false;
@@ -93,7 +95,11 @@ bool AslNlp::get_nlp_info(Ipopt::Index& n, Ipopt::Index& m, Ipopt::Index& nnz_ja
     Evaluation e = {asl_, op_hessian_setup, nullptr, nullptr, nullptr,
                     has_objective_ ? weights_.data() : nullptr,
                     m_ > 0 ? multipliers_.data() : nullptr, 0};
-    if (!nlgate_solver_guarded(asl_, run_evaluation, &e)) return false;
+    const int end = nlgate_solver_guarded(asl_, run_evaluation, &e);
+    if (end != 1) {
+        result_.model_broken = end < 0;
+        return false;
+    }
     nnz_h_lag = e.nnz;
     index_style = C_STYLE;
     return true;
@@ -212,6 +218,13 @@ bool AslNlp::eval_h(Ipopt::Index, const Ipopt::Number* x, bool new_x, Ipopt::Num
     if (has_objective_) weights_[0] = sense_ * obj_factor;
     for (int i = 0; i < m_; ++i) multipliers_[i] = lambda[i];
     return evaluate(Kind::W, x, values);
+}
+
+bool AslNlp::intermediate_callback(Ipopt::AlgorithmMode, Ipopt::Index, Ipopt::Number, Ipopt::Number,
+                                   Ipopt::Number, Ipopt::Number, Ipopt::Number, Ipopt::Number,
+                                   Ipopt::Number, Ipopt::Number, Ipopt::Index, const Ipopt::IpoptData*,
+                                   Ipopt::IpoptCalculatedQuantities*) {
+    return !result_.model_broken;
 }
 
 void AslNlp::finalize_solution(Ipopt::SolverReturn, Ipopt::Index n, const Ipopt::Number* x,

@@ -25,6 +25,7 @@ struct NlpResult {
     std::vector<double> y;       // constraint multipliers, AMPL's convention
     double objective = 0;        // in the model's sense
     int evaluation_errors = 0;   // evaluations ASL could not do
+    bool model_broken = false;   // ASL's memory ran out: the solve was stopped
 };
 
 class AslNlp : public Ipopt::TNLP {
@@ -53,6 +54,13 @@ public:
                 Ipopt::Index m, const Ipopt::Number* lambda, bool new_lambda,
                 Ipopt::Index nele_hess, Ipopt::Index* iRow, Ipopt::Index* jCol,
                 Ipopt::Number* values) override;
+    // Stops the solve once the model can no longer be evaluated.
+    bool intermediate_callback(Ipopt::AlgorithmMode mode, Ipopt::Index iter, Ipopt::Number obj_value,
+                               Ipopt::Number inf_pr, Ipopt::Number inf_du, Ipopt::Number mu,
+                               Ipopt::Number d_norm, Ipopt::Number regularization_size,
+                               Ipopt::Number alpha_du, Ipopt::Number alpha_pr, Ipopt::Index ls_trials,
+                               const Ipopt::IpoptData* ip_data,
+                               Ipopt::IpoptCalculatedQuantities* ip_cq) override;
     void finalize_solution(Ipopt::SolverReturn status, Ipopt::Index n, const Ipopt::Number* x,
                            const Ipopt::Number* z_L, const Ipopt::Number* z_U, Ipopt::Index m,
                            const Ipopt::Number* g, const Ipopt::Number* lambda,

@@ -98,6 +98,10 @@ Outcome run_ipopt(const char* fname, ASL_pfgh* asl, const std::vector<SolveOptio
     out.status = &solve_status(status);
 
     const NlpResult& result = nlp->result();
+    if (result.model_broken)
+        sciprint("%s: ASL ran out of memory: the model can no longer be evaluated; release it "
+                 "with ampl_free\n",
+                 fname);
     if (result.finalized && static_cast<int>(result.x.size()) == nv &&
         static_cast<int>(result.y.size()) == nc) {
         for (int j = 0; j < nv; ++j) x[j] = result.x[j];

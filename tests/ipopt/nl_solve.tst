@@ -92,6 +92,20 @@ assert_checktrue(info.eval_errors > 0);
 assert_checkalmostequal(x, [2; 1], 1e-7);
 ampl_free(asl);
 
+// nl_load's model object, and options as a struct: the same solve.
+m = nl_load(nlgate_models + "/hs118");
+[x1, f1, status1, v1, info1] = nl_solve(m.asl, "print_level", 0, "mu_strategy", "adaptive");
+[x2, f2, status2, v2, info2] = nl_solve(m, struct("print_level", 0, "mu_strategy", "adaptive"));
+assert_checkequal(status2, "Solve_Succeeded");
+assert_checkequal([x2; f2; v2], [x1; f1; v1]);
+assert_checkequal(info2.iterations, info1.iterations);
+assert_checkalmostequal(f2, 664.8204500, 1e-7);
+[x, f, status] = nl_solve(m, struct("print_level", 0, "max_iter", 2));
+assert_checkequal(status, "Maximum_Iterations_Exceeded");
+assert_console("nl_solve(m, struct(""tol"", %t))", ..
+               "nl_solve: the value of option tol must be a string or a real number");
+nl_free(m);
+
 // Usage and handles, as for the other functions.
 assert_console("nl_solve()", "nl_solve usage: [x, f, status, v, info] = nl_solve(asl [, options]), options a struct or name, value, ...");
 asl = load_model(nlgate_models + "/hs6");
