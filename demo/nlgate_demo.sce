@@ -2,11 +2,13 @@
 //
 // For each model (demo/models/hs100: Hock-Schittkowski 100, nonlinear;
 // demo/models/diet: the AMPL book's diet LP, with names): load it with
-// nl_load, solve it with nl_solve_al (an augmented-Lagrangian method written
-// in Scilab on nlgate's values, sparse Jacobian and sparse Hessian), check
-// the result with nl_kkt, write the ".sol" file for AMPL with the solve
-// status, and picture the sparsity (NAME_spy.svg beside the model). Ends
-// with the status of each solve.
+// nl_load, solve it with Ipopt through nl_solve (Ipopt's log printed as it
+// runs; when nlgate was built with Ipopt) and with nl_solve_al (an
+// augmented-Lagrangian method written in Scilab on nlgate's values, sparse
+// Jacobian and sparse Hessian) beside it, check each result with nl_kkt,
+// write the ".sol" file for AMPL with the solve status (Ipopt's result when
+// there is one), and picture the sparsity (NAME_spy.svg beside the model).
+// Ends with the status of each solve.
 //
 // Run from the project folder after building:
 //   scilab-cli -nwni -nb -quit -f demo/nlgate_demo.sce
@@ -34,6 +36,17 @@ for demo_k = 1:size(demo_models, "*")
     mprintf("\n== %s\n", stub);
     m = nl_load(stub);
     disp(m);
+    with_ipopt = isdef("nl_solve");
+    if with_ipopt then
+        mprintf("\n-- nl_solve (Ipopt)\n");
+        [x_ip, f_ip, status_ip, y_ip, info_ip] = nl_solve(m);
+        kkt = nl_kkt(m, x_ip, y_ip);
+        mprintf("nl_solve: %s after %d iterations, objective %.10g\n", status_ip, info_ip.iterations, f_ip);
+        mprintf("KKT at the result: stationarity %.2e, feasibility %.2e, complementarity %.2e\n", ..
+                kkt.stationarity, kkt.feasibility, kkt.complementarity);
+        demo_results = demo_record(demo_results, stub, "nl_solve", status_ip, f_ip);
+        mprintf("\n-- nl_solve_al (Scilab), on the same model\n");
+    end
     [x, f, status, y, history] = nl_solve_al(m, struct("verbose", %t));
     kkt = nl_kkt(m, x, y);
     mprintf("KKT at the result: stationarity %.2e, feasibility %.2e, complementarity %.2e\n", ..
@@ -47,8 +60,13 @@ for demo_k = 1:size(demo_models, "*")
     if m.n_var > shown then
         mprintf("  ... (%d more)\n", m.n_var - shown);
     end
-    ampl_write_sol(m.asl, msprintf("nlgate demo: nl_solve_al %s, objective %.10g", status, f), ..
-                   x, y, nl_solve_result(status));
+    if with_ipopt then
+        ampl_write_sol(m.asl, msprintf("nlgate demo: nl_solve (Ipopt) %s, objective %.10g", ..
+                                       status_ip, f_ip), x_ip, y_ip, info_ip.solve_result_num);
+    else
+        ampl_write_sol(m.asl, msprintf("nlgate demo: nl_solve_al %s, objective %.10g", status, f), ..
+                       x, y, nl_solve_result(status));
+    end
     picture = nl_spy(m, stub + "_spy.svg");
     mprintf("solution (with its status for AMPL) in %s.sol, sparsity picture in %s\n", stub, picture);
     demo_results = demo_record(demo_results, stub, "nl_solve_al", status, f);
