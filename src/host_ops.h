@@ -98,6 +98,11 @@ SciErr nlhost_createMatrixOfStringInList(void* ctx, int position, int* list, int
 SciErr nlhost_createMatrixOfDoubleInList(void* ctx, int position, int* list, int item, int rows,
                                          int cols, const double* data);
 
+/* 1 when the user has asked to interrupt the running statement (Ctrl-C in
+ * Scilab); long computations poll it and stop. Not a host call: no fault is
+ * injected into it. */
+int nlhost_interrupt_requested(void);
+
 /* Reporting. */
 void nlhost_sciprint(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int nlhost_Scierror(int number, const char* format, ...) __attribute__((format(printf, 2, 3)));

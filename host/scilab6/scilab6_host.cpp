@@ -14,6 +14,9 @@
 #include <Eigen/Sparse>
 
 #include <api_scilab.h>
+extern "C" {
+#include <configvariable_interface.h>  // no extern "C" of its own
+}
 #include <int.hxx>
 #include <string.hxx>
 #include <struct.hxx>
@@ -631,6 +634,10 @@ NLHOST_EXPORT SciErr nlhost_getPointer(void* ctx, int* address, void** pointer) 
     if (scilab == nullptr) return no_call("getPointer");
     return fenced("getPointer", [&] { return getPointer(scilab, address, pointer); });
 }
+
+// Scilab's Ctrl-C handler sets the execution break; left set, it also stops
+// the statement once the gateway returns.
+NLHOST_EXPORT int nlhost_interrupt_requested(void) { return isExecutionBreak() ? 1 : 0; }
 
 NLHOST_EXPORT SciErr nlhost_getListItemNumber(void* ctx, int* address, int* items) {
     void* scilab = scilab_of(ctx);

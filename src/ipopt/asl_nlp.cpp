@@ -224,7 +224,8 @@ bool AslNlp::intermediate_callback(Ipopt::AlgorithmMode, Ipopt::Index, Ipopt::Nu
                                    Ipopt::Number, Ipopt::Number, Ipopt::Number, Ipopt::Number,
                                    Ipopt::Number, Ipopt::Number, Ipopt::Index, const Ipopt::IpoptData*,
                                    Ipopt::IpoptCalculatedQuantities*) {
-    return !result_.model_broken;
+    if (nlhost_interrupt_requested()) result_.interrupted = true;
+    return !result_.model_broken && !result_.interrupted;
 }
 
 void AslNlp::finalize_solution(Ipopt::SolverReturn, Ipopt::Index n, const Ipopt::Number* x,

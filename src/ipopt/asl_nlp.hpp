@@ -26,6 +26,7 @@ struct NlpResult {
     double objective = 0;        // in the model's sense
     int evaluation_errors = 0;   // evaluations ASL could not do
     bool model_broken = false;   // ASL's memory ran out: the solve was stopped
+    bool interrupted = false;    // the user interrupted the solve
 };
 
 class AslNlp : public Ipopt::TNLP {
@@ -54,7 +55,8 @@ public:
                 Ipopt::Index m, const Ipopt::Number* lambda, bool new_lambda,
                 Ipopt::Index nele_hess, Ipopt::Index* iRow, Ipopt::Index* jCol,
                 Ipopt::Number* values) override;
-    // Stops the solve once the model can no longer be evaluated.
+    // Stops the solve once the model can no longer be evaluated, or at the
+    // user's interrupt (Ctrl-C).
     bool intermediate_callback(Ipopt::AlgorithmMode mode, Ipopt::Index iter, Ipopt::Number obj_value,
                                Ipopt::Number inf_pr, Ipopt::Number inf_du, Ipopt::Number mu,
                                Ipopt::Number d_norm, Ipopt::Number regularization_size,

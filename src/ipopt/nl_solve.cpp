@@ -98,6 +98,7 @@ Outcome run_ipopt(const char* fname, ASL_pfgh* asl, const std::vector<SolveOptio
     out.status = &solve_status(status);
 
     const NlpResult& result = nlp->result();
+    if (result.interrupted) sciprint("%s: interrupted\n", fname);
     if (result.model_broken)
         sciprint("%s: ASL ran out of memory: the model can no longer be evaluated; release it "
                  "with ampl_free\n",

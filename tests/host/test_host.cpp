@@ -46,6 +46,7 @@ struct State {
     bool fault_fired = false;
     int fail_host_call = 0;
     int fail_allocation = 0;
+    bool interrupt = false;
 
     // Across calls.
     std::map<void*, Block> ledger;
@@ -547,10 +548,12 @@ CallResult TestHost::run(std::vector<Value> inputs, int lhs, const std::function
     s.inputs = 0;
     s.fail_host_call = 0;
     s.fail_allocation = 0;
+    s.interrupt = false;
     return result;
 }
 
 void TestHost::fail_host_call(int k) { state().fail_host_call = k; }
+void TestHost::request_interrupt() { state().interrupt = true; }
 void TestHost::fail_allocation(int k) { state().fail_allocation = k; }
 const std::map<void*, Block>& TestHost::outstanding() const { return state().ledger; }
 std::size_t TestHost::blocks_taken() const { return state().taken; }
@@ -697,6 +700,8 @@ SciErr nlhost_getPointer(void* ctx, int* address, void** pointer) {
     *pointer = slot->value.ptr;
     return err;
 }
+
+int nlhost_interrupt_requested(void) { return state().interrupt ? 1 : 0; }
 
 SciErr nlhost_getListItemNumber(void* ctx, int* address, int* items) {
     SciErr err = success();

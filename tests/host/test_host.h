@@ -143,6 +143,10 @@ public:
     CallResult run(std::vector<Value> inputs, int lhs, const std::function<void()>& body,
                    const std::string& fname = "host_test");
 
+    // The user's interrupt (Ctrl-C) as nlhost_interrupt_requested reports it,
+    // for the next call only.
+    void request_interrupt();
+
     // Faults for the next call only, counted from 1 within it; 0: none.
     void fail_host_call(int k);
     void fail_allocation(int k);

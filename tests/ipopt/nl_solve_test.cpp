@@ -188,6 +188,19 @@ TEST_F(SolveTest, ReturnsIpoptsStatusAndAmplsCodeAndTheModelStaysUsable) {
     }
 }
 
+TEST_F(SolveTest, TheUsersInterruptStopsTheSolve) {
+    LoadedModel model(public_model("hs118"));
+    ASSERT_TRUE(model.ok());
+    host().request_interrupt();
+    const CallResult r = nl_solve(model, quiet);
+    ASSERT_EQ(r.outputs.size(), 5u) << r.text();
+    EXPECT_EQ(r.outputs[2], Value::string("User_Requested_Stop"));
+    EXPECT_EQ(info_field(r.outputs[4], "solve_result_num"), 402);
+    EXPECT_EQ(info_field(r.outputs[4], "iterations"), 0);
+    EXPECT_EQ(r.text(), "nl_solve: interrupted\n");
+    EXPECT_EQ(nl_solve(model, quiet).outputs.at(2), Value::string("Solve_Succeeded"));
+}
+
 TEST_F(SolveTest, AnIterationLimitStopsAtTheLimit) {
     LoadedModel model(public_model("hs118"));
     ASSERT_TRUE(model.ok());
