@@ -595,6 +595,11 @@ TEST(NlScanFiles, FuzzCorpusFilesHaveTheirOwnReasons) {
         {"rosenbr-nlvc-1000000.nl",
          "header line 5: 1000000 variables in nonlinear constraints, more than the model's 2 variables"},
         {"rosenbr-nlvo-255.nl", "header line 5: 255 variables in nonlinear objectives, more than the model's 2 variables"},
+        {"compl-r-kind-2147483647.nl", "line 45: a number beyond 2147483599, which overflows ASL's reading of integers"},
+        {"jac3x2-exponent-10-digits.nl", "line 14: a number whose exponent has more than 9 digits"},
+        {"noconstraints-G-unsorted.nl",
+         "line 43: G segment names variable 0 after variable 1, ASL needs them in increasing order"},
+        {"jac3x2-J-unsorted.nl", "line 53: J segment names variable 0 after variable 2, ASL needs them in increasing order"},
     };
     const auto files = nl_files(NLGATE_FUZZ_CORPUS);
     EXPECT_EQ(files.size(), sizeof rows / sizeof *rows) << "a corpus file without its row, or a row without its file";
