@@ -116,6 +116,10 @@ std::string letter(int c) {
 
 struct Refused {};
 
+// What the operands of an operator may be: numbers, or also strings (the
+// arguments of an imported function, the branches of a symbolic if).
+enum class OperandKind : std::uint8_t { numeric, symbolic, symbolic_branches };
+
 // ---------------------------------------------------------------------------
 // The scanner
 
@@ -368,10 +372,8 @@ private:
         if (end_ - s <= 80) return false;
         const char* t = nullptr;
         for (const char* k = kinds; *k; ++k) {
-            if (k != kinds) {
-                if (*s != ' ') return false;
-                ++s;
-            }
+            for (int spaces = 0; *s == ' '; ++s)
+                if (++spaces > 8) return false;
             if (*k == 'd') {
                 const bool negative = *s == '-';
                 if (!(t = plain_digits(s + negative, *ints))) return false;
@@ -662,29 +664,85 @@ private:
     // Reads one expression tree. A `v` operand names a variable, or a common
     // expression already read (and, inside V segment `own`, an earlier one).
     void expression(long long own) {
-        long long depth = 0;
+        // The common text nodes, "v12", "n1.5" and "o2" (a unary or binary
+        // operator), each ending in '\n' far from the file's end, are read
+        // here in one step, on local copies of the position and counts;
+        // node() reads everything else.
+        int depth = 0;
+        std::int32_t* const pending = pending_.get();
+        OperandKind* const kinds = pending_kind_.get();
+        const bool text = !binary_;
+        const char* const fast_end = end_ - begin_ > 81 ? end_ - 81 : begin_;
+        const long long vars = h_[h_n_var];
+        const char* p = p_;
+        long long lines = line_, nodes = size_.expression_nodes;
         for (;;) {
-            // Strings are arguments of imported functions (or branches of a
-            // symbolic if there): elsewhere ASL computes with their address
-            // (this ASL's symbolic numberof too).
-            bool symbolic = false;
-            if (depth > 0) {
-                const unsigned char parent = pending_kind_[static_cast<std::size_t>(depth - 1)];
-                symbolic = parent == symbolic_operands ||
-                           (parent == symbolic_branches && pending_[static_cast<std::size_t>(depth - 1)] < 3);
+            long long operands = -1;
+            OperandKind kind = OperandKind::numeric;
+            if (text && p < fast_end) {
+                long long k = 0;
+                const char* t = nullptr;
+                switch (*p) {
+                    case 'v':
+                        t = plain_digits(p + 1, k);
+                        if (t && *t == '\n' && k < vars) operands = 0;
+                        break;
+                    case 'n':
+                        t = plain_number(p + 1);
+                        if (t && *t == '\n') operands = 0;
+                        break;
+                    case 'o':
+                        t = plain_digits(p + 1, k);
+                        if (t && *t == '\n' && k < operator_count) {
+                            const Form form = operators[k].form;
+                            operands = form == Form::unary ? 1 : form == Form::binary ? 2 : -1;
+                        }
+                        break;
+                }
+                if (operands >= 0) {
+                    p = t + 1;
+                    ++lines;
+                    ++nodes;
+                }
             }
-            const long long operands = node(own, symbolic);
+            if (operands < 0) {
+                p_ = p;
+                line_ = lines;
+                size_.expression_nodes = nodes;
+                operands = node(own, symbolic_at(depth));
+                kind = operand_kind_;
+                p = p_;
+                lines = line_;
+                nodes = size_.expression_nodes;
+            }
             if (operands > 0) {
-                if (depth == nl_max_expression_depth)
+                if (depth == nl_max_expression_depth) {
+                    line_ = lines;
                     refuse("an expression nested deeper than " + num(nl_max_expression_depth) +
                            " levels, more than ASL's recursive reader is allowed");
-                pending_kind_[static_cast<std::size_t>(depth)] = operand_kind_;
-                pending_[static_cast<std::size_t>(depth++)] = operands;
+                }
+                kinds[depth] = kind;
+                pending[depth++] = static_cast<std::int32_t>(operands);
                 continue;
             }
-            while (depth > 0 && --pending_[static_cast<std::size_t>(depth - 1)] == 0) --depth;
-            if (depth == 0) return;
+            while (depth > 0 && --pending[depth - 1] == 0) --depth;
+            if (depth == 0) {
+                p_ = p;
+                line_ = lines;
+                size_.expression_nodes = nodes;
+                return;
+            }
         }
+    }
+
+    // Strings are arguments of imported functions (or branches of a
+    // symbolic if there): elsewhere ASL computes with their address (this
+    // ASL's symbolic numberof too).
+    bool symbolic_at(int depth) const {
+        if (depth == 0) return false;
+        const OperandKind parent = pending_kind_[depth - 1];
+        return parent == OperandKind::symbolic ||
+               (parent == OperandKind::symbolic_branches && pending_[depth - 1] < 3);
     }
 
     void variable_operand(long long own) {
@@ -733,10 +791,12 @@ private:
 
     // Digits of an unsigned int below 10^9 at s, or null.
     static const char* plain_digits(const char* s, long long& v) {
-        long long x = 0;
-        const char* const first = s;
-        while (is_digit(*s) && s - first < 9) x = 10 * x + (*s++ - '0');
-        if (s == first || is_digit(*s)) return nullptr;
+        unsigned d = static_cast<unsigned char>(*s) - '0';
+        if (d > 9) return nullptr;
+        unsigned x = d;
+        const char* const stop = s + 9;
+        while (++s < stop && (d = static_cast<unsigned char>(*s) - '0') <= 9) x = 10 * x + d;
+        if (s == stop && static_cast<unsigned>(static_cast<unsigned char>(*s) - '0') <= 9) return nullptr;
         v = x;
         return s;
     }
@@ -744,7 +804,7 @@ private:
     // Reads one node; returns how many operands follow it.
     long long node(long long own, bool symbolic) {
         ++size_.expression_nodes;
-        operand_kind_ = numeric_operands;
+        operand_kind_ = OperandKind::numeric;
         long long v[2] = {0, 0};
         if (!binary_ && end_ - p_ > 80) {
             // The common text lines, "v12", "o2" and "n1.5", each ending in
@@ -788,7 +848,7 @@ private:
                 string_constant();
                 return 0;
             case 'f':
-                operand_kind_ = symbolic_operands;
+                operand_kind_ = OperandKind::symbolic;
                 return function_call();
             case 'o': break;
             case -1: refuse("the file ends inside an expression");
@@ -808,7 +868,7 @@ private:
         if (operators[op].form == Form::none) refuse("operator " + num(op) + " is not in ASL's table");
         if (op == symbolic_if) {
             if (!symbolic) refuse("a symbolic if where ASL computes with numbers");
-            operand_kind_ = symbolic_branches;
+            operand_kind_ = OperandKind::symbolic_branches;
         }
         const Operator& o = operators[op];
         switch (o.form) {
@@ -929,8 +989,8 @@ private:
         allocate(function_seen_, h_[h_nfunc]);
         allocate(function_nargs_, h_[h_nfunc]);
         allocate(variable_mark_, h_[h_n_var]);
-        pending_.reset(new long long[nl_max_expression_depth]);
-        pending_kind_.reset(new unsigned char[nl_max_expression_depth]);
+        pending_.reset(new std::int32_t[nl_max_expression_depth]);
+        pending_kind_.reset(new OperandKind[nl_max_expression_depth]);
         for (;;) {
             const int c = peek();
             if (c < 0) return;
@@ -1251,11 +1311,9 @@ private:
     std::unique_ptr<long long[]> function_nargs_;
     std::unique_ptr<std::uint32_t[]> variable_mark_;     // tag of the last list naming the variable
     std::unique_ptr<std::uint32_t[]> column_left_;       // Jacobian entries still due per column
-    std::unique_ptr<long long[]> pending_;               // operands still due per open operator
-    std::unique_ptr<unsigned char[]> pending_kind_;      // what its operands may be
-    // What the operands of the node just read may be.
-    static constexpr unsigned char numeric_operands = 0, symbolic_operands = 1, symbolic_branches = 2;
-    unsigned char operand_kind_ = numeric_operands;
+    std::unique_ptr<std::int32_t[]> pending_;            // operands still due per open operator
+    std::unique_ptr<OperandKind[]> pending_kind_;        // what its operands may be
+    OperandKind operand_kind_ = OperandKind::numeric;    // what the last node's operands may be
     NlSize size_;
     NlScanResult result_;
 };
