@@ -616,6 +616,7 @@ private:
                 at_least(h_nlvo, 0);
                 at_most(h_nlvc, h_[h_n_var], h_n_var);
                 at_most(h_nlvo, h_[h_n_var], h_n_var);
+                nonlinear_vars_ = std::max(h_[h_nlvc], h_[h_nlvo]);
                 if (h_[h_nlvb] != -1) {
                     at_least(h_nlvb, 0);
                     at_most(h_nlvb, std::min(h_[h_nlvc], h_[h_nlvo]), h_[h_nlvc] < h_[h_nlvo] ? h_nlvc : h_nlvo);
@@ -673,7 +674,7 @@ private:
         OperandKind* const kinds = pending_kind_.get();
         const bool text = !binary_;
         const char* const fast_end = end_ - begin_ > 81 ? end_ - 81 : begin_;
-        const long long vars = h_[h_n_var];
+        const long long nonlinear = nonlinear_vars_;
         const char* p = p_;
         long long lines = line_, nodes = size_.expression_nodes;
         for (;;) {
@@ -685,7 +686,7 @@ private:
                 switch (*p) {
                     case 'v':
                         t = plain_digits(p + 1, k);
-                        if (t && *t == '\n' && k < vars) operands = 0;
+                        if (t && *t == '\n' && k < nonlinear) operands = 0;
                         break;
                     case 'n':
                         t = plain_number(p + 1);
@@ -753,7 +754,8 @@ private:
 
     void check_variable(long long k, long long own) {
         const long long vars = h_[h_n_var];
-        if (k >= 0 && k < vars) return;
+        if (k >= 0 && k < nonlinear_vars_) return;
+        if (k >= nonlinear_vars_ && k < vars) refuse("an expression" + beyond_nonlinear(k));
         if (k < 0) refuse("an expression names variable " + num(k));
         if (k >= vars + ncom_)
             refuse("an expression names variable " + num(k) + ", the model has " + plural(vars, "variable", "variables") +
@@ -763,6 +765,14 @@ private:
                    ", which is not an earlier one");
         if (!common_seen_[static_cast<std::size_t>(k - vars)])
             refuse("an expression uses common expression " + num(k) + " before its V segment");
+    }
+
+    // ASL's evaluations copy only the first max(nlvc, nlvo) elements of x
+    // into the variables that expressions read (xp2known: x0len): any other
+    // variable would be evaluated at 0.
+    std::string beyond_nonlinear(long long k) const {
+        return " names variable " + num(k) + ", outside the " + num(nonlinear_vars_) +
+               " nonlinear variables of header line 5, which are all that ASL evaluates";
     }
 
     // The end of a plain text number (digits, a point, an exponent) that
@@ -1085,7 +1095,8 @@ private:
         const std::uint32_t tag = new_tag();
         for (long long j = 0; j < nlin; ++j) {
             if (!binary_) open_line(79);
-            list_variable("V", tag);
+            const long long i = list_variable("V", tag);
+            if (i >= nonlinear_vars_) refuse("V segment" + beyond_nonlinear(i));
         }
         expression(k);
         common_seen_[static_cast<std::size_t>(k - vars)] = 1;
@@ -1300,6 +1311,7 @@ private:
     const char* opcode_kinds_ = "d";
     long long h_[h_count] = {};
     long long ncom_ = 0;
+    long long nonlinear_vars_ = 0;  // max(nlvc, nlvo)
     long long slmax_ = 0;
     long long complementarities_ = 0;
     bool bounds_seen_ = false, ranges_seen_ = false, columns_ = false;

@@ -212,6 +212,12 @@ const Row segment_rows[] = {
      "a number beyond 2147483599, which overflows ASL's reading of integers"},
     {"negative_past_ladvance_limit", 34, 34, "-2147483600 1.5\n", "line 34",
      "a number beyond 2147483599, which overflows ASL's reading of integers"},
+    {"variable_beyond_nonlinear", 5, 5, " 2 2 2\n", "line 15",
+     "an expression names variable 2, outside the 2 nonlinear variables of header line 5, which are all that ASL "
+     "evaluates"},
+    {"V_linear_variable_beyond_nonlinear", 5, 15, " 2 2 2\n 0 0 0 1\n 0 0 0 0 0\n 5 3\n 0 0\n 0 0 0 1 0\nV3 1 0\n2 2\no2\nv1\nv0\n",
+     "line 12", "V segment names variable 2, outside the 2 nonlinear variables of header line 5, which are all that "
+     "ASL evaluates"},
     {"variable_with_comment", 20, 20, "v0\t#x0\n", nullptr, nullptr},
     {"node_letter_unknown", 20, 20, "q0\n", "line 20", "'q' starts no expression node"},
     {"short_constant_in_text", 21, 21, "s2\n", "line 21",
