@@ -4,7 +4,7 @@ same ASL model from a plain C++ program), on the chained Rosenbrock model, in
 one run: the overhead of solving from Scilab.
 
     nl_solve_bench.py --build BUILD_DIR --reference DRIVER
-                      [--sizes 10000,100000] [--max-iter 10] [--repeats 3]
+                      [--sizes 10000,100000] [--max-iter 10] [--repeats 5]
 
 For each size n it writes the model with n variables and n-1 nonlinear
 constraints (tests/fixtures/gen/nlgen.py rosenbrock-chain), then takes turns:
@@ -13,9 +13,11 @@ options set, initialised, optimised), then one scilab-cli that loads nlgate
 and the model times nl_solve with tic/toc around the call, the same options
 (max_iter, print_level 0). Each side runs --repeats times; it prints
 
-    nl_solve n nl_solve_seconds driver_seconds ratio iterations
+    nl_solve n nl_solve_seconds driver_seconds ratio pair_ratio iterations
 
-with the best time of each side and their ratio. Both must report the same
+with the best time of each side, their ratio, and the median of the ratios
+of the runs taken in turn (one driver run, then one nl_solve run), out of
+which drifts of a shared machine's speed cancel. Both must report the same
 status and iteration count, or the line says so.
 """
 
@@ -71,12 +73,12 @@ def main(argv):
     parser.add_argument("--python", default=sys.executable)
     parser.add_argument("--sizes", default="10000,100000")
     parser.add_argument("--max-iter", type=int, default=10)
-    parser.add_argument("--repeats", type=int, default=3)
+    parser.add_argument("--repeats", type=int, default=5)
     args = parser.parse_args(argv)
     loader = os.path.join(os.path.abspath(args.build), "loader.sce")
     models = os.path.join(os.path.abspath(args.build), "bench")
     os.makedirs(models, exist_ok=True)
-    print("function n nl_solve_seconds driver_seconds ratio iterations")
+    print("function n nl_solve_seconds driver_seconds ratio pair_ratio iterations")
     with tempfile.TemporaryDirectory() as folder:
         for n in (int(s) for s in args.sizes.split(",")):
             stub = os.path.join(models, "rosenbrock_chain_%d" % n)
@@ -91,8 +93,11 @@ def main(argv):
                        for o, t in zip(ours, theirs))
             best_ours = min(float(o["seconds"]) for o in ours)
             best_theirs = min(float(t["seconds"]) for t in theirs)
-            line = "nl_solve %d %.4f %.4f %.3f %s" % (n, best_ours, best_theirs, best_ours / best_theirs,
-                                                     ours[0].get("iterations"))
+            pairs = sorted(float(o["seconds"]) / float(t["seconds"]) for o, t in zip(ours, theirs))
+            pair_ratio = pairs[len(pairs) // 2] if len(pairs) % 2 else \
+                (pairs[len(pairs) // 2 - 1] + pairs[len(pairs) // 2]) / 2
+            line = "nl_solve %d %.4f %.4f %.3f %.3f %s" % (n, best_ours, best_theirs, best_ours / best_theirs,
+                                                          pair_ratio, ours[0].get("iterations"))
             if not same:
                 line += " (status or iterations differ: %s against %s)" % (ours, theirs)
             print(line, flush=True)

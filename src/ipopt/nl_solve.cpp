@@ -44,12 +44,19 @@ const char* const info_fields[] = {
 constexpr int info_items = sizeof(info_fields) / sizeof(info_fields[0]);
 constexpr int info_numbers = info_items - 2;  // all but the labels and the message
 
+// The numbers of info, in the order of info_fields after its labels.
+enum InfoNumber {
+    info_solve_result_num, info_iterations, info_n_eval_f, info_n_eval_grad_f, info_n_eval_g,
+    info_n_eval_jac_g, info_n_eval_h, info_eval_errors, info_constr_viol, info_dual_inf,
+    info_complementarity, info_solve_time, info_number_count
+};
+static_assert(info_number_count == info_numbers, "one number per field of info_fields");
+
 // What the solve hands to the outputs.
 struct Outcome {
     const SolveStatus* status = nullptr;
     double objective = std::nan("");
     double numbers[info_numbers] = {};
-    bool have_point = false;
 };
 
 // Ipopt on the model, with the options; x and v receive the final point and
@@ -108,26 +115,25 @@ Outcome run_ipopt(const char* fname, ASL_pfgh* asl, const std::vector<SolveOptio
         for (int j = 0; j < nv; ++j) x[j] = result.x[j];
         for (int i = 0; i < nc; ++i) v[i] = result.y[i];
         out.objective = result.objective;
-        out.have_point = true;
     }
     double* n = out.numbers;
-    n[7] = result.evaluation_errors;
-    n[11] = seconds.count();
+    n[info_eval_errors] = result.evaluation_errors;
+    n[info_solve_time] = seconds.count();
     Ipopt::SmartPtr<Ipopt::SolveStatistics> stats = app->Statistics();
     if (Ipopt::IsValid(stats)) {
         Ipopt::Index f = 0, g = 0, c = 0, jac = 0, h = 0;
         stats->NumberOfEvaluations(f, c, g, jac, h);
-        n[1] = stats->IterationCount();
-        n[2] = f;
-        n[3] = g;
-        n[4] = c;
-        n[5] = jac;
-        n[6] = h;
-        Ipopt::Number dual_inf = 0, constr_viol = 0, compl_ = 0, kkt = 0;
-        stats->Infeasibilities(dual_inf, constr_viol, compl_, kkt);
-        n[8] = constr_viol;
-        n[9] = dual_inf;
-        n[10] = compl_;
+        n[info_iterations] = stats->IterationCount();
+        n[info_n_eval_f] = f;
+        n[info_n_eval_grad_f] = g;
+        n[info_n_eval_g] = c;
+        n[info_n_eval_jac_g] = jac;
+        n[info_n_eval_h] = h;
+        Ipopt::Number dual = 0, violation = 0, compl_ = 0, kkt = 0;
+        stats->Infeasibilities(dual, violation, compl_, kkt);
+        n[info_constr_viol] = violation;
+        n[info_dual_inf] = dual;
+        n[info_complementarity] = compl_;
     }
     return out;
 }
@@ -207,7 +213,7 @@ void solve(char* fname) {
         return;
     }
     Outcome out = run_ipopt(fname, asl, options, x.data(), v.data());
-    out.numbers[0] = out.status->ampl_code;
+    out.numbers[info_solve_result_num] = out.status->ampl_code;
     if (!create_outputs(asl, out, x.data(), v.data())) return;
     for (int k = 1; k <= 5; ++k) LhsVar(k) = Rhs + k;
 }
