@@ -674,7 +674,7 @@ private:
         OperandKind* const kinds = pending_kind_.get();
         const bool text = !binary_;
         const char* const fast_end = end_ - begin_ > 81 ? end_ - 81 : begin_;
-        const long long nonlinear = nonlinear_vars_;
+        const long long nonlinear = linear_segment_ == nullptr ? nonlinear_vars_ : 0;
         const char* p = p_;
         long long lines = line_, nodes = size_.expression_nodes;
         for (;;) {
@@ -754,12 +754,15 @@ private:
 
     void check_variable(long long k, long long own) {
         const long long vars = h_[h_n_var];
-        if (k >= 0 && k < nonlinear_vars_) return;
-        if (k >= nonlinear_vars_ && k < vars) refuse("an expression" + beyond_nonlinear(k));
+        if (k >= 0 && k < nonlinear_vars_ && linear_segment_ == nullptr) return;
         if (k < 0) refuse("an expression names variable " + num(k));
         if (k >= vars + ncom_)
             refuse("an expression names variable " + num(k) + ", the model has " + plural(vars, "variable", "variables") +
                    " and " + plural(ncom_, "common expression", "common expressions"));
+        if (linear_segment_ != nullptr)
+            refuse(std::string(linear_segment_) + " names variable " + num(k) +
+                   ": ASL takes its expression for a constant and leaves it out of the Hessian");
+        if (k < vars) refuse("an expression" + beyond_nonlinear(k));
         if (own >= 0 && k >= own)
             refuse("common expression " + num(own) + " uses common expression " + num(k) +
                    ", which is not an earlier one");
@@ -1035,7 +1038,10 @@ private:
         index_in("C", "constraint", k, h_[h_n_con]);
         if (constraint_seen_[static_cast<std::size_t>(k)] & 1) refuse("a second C segment for constraint " + num(k));
         constraint_seen_[static_cast<std::size_t>(k)] |= 1;
+        // Constraints from nlc on are linear: ASL's Hessian skips them.
+        linear_segment_ = k >= h_[h_nlc] ? "the expression of a linear constraint (header line 3)" : nullptr;
         expression(-1);
+        linear_segment_ = nullptr;
     }
 
     void objective() {
@@ -1046,7 +1052,9 @@ private:
         if (v[1] != 0 && v[1] != 1)
             refuse("O segment's sense " + num(v[1]) + ", neither 0 (minimize) nor 1 (maximize)");
         objective_seen_[static_cast<std::size_t>(v[0])] |= 1;
+        linear_segment_ = v[0] >= h_[h_nlo] ? "the expression of a linear objective (header line 3)" : nullptr;
         expression(-1);
+        linear_segment_ = nullptr;
     }
 
     // The next tag for the duplicate test of one list of variables.
@@ -1312,6 +1320,7 @@ private:
     long long h_[h_count] = {};
     long long ncom_ = 0;
     long long nonlinear_vars_ = 0;  // max(nlvc, nlvo)
+    const char* linear_segment_ = nullptr;  // what the expression being read is, when it must be constant
     long long slmax_ = 0;
     long long complementarities_ = 0;
     bool bounds_seen_ = false, ranges_seen_ = false, columns_ = false;

@@ -112,6 +112,14 @@ std::string edited(int first, int last, const std::string& text) {
     return out;
 }
 
+// Lines `first` to `last` of the base model, each with its '\n'.
+std::string lines_between(int first, int last) {
+    const std::vector<std::string> lines = lines_of(base_model);
+    std::string out;
+    for (int i = first; i <= last; ++i) out += lines[static_cast<std::size_t>(i - 1)] + "\n";
+    return out;
+}
+
 struct Row {
     const char* name;
     int first, last;     // lines replaced (first = 0: appended)
@@ -218,6 +226,13 @@ const Row segment_rows[] = {
     {"V_linear_variable_beyond_nonlinear", 5, 15, " 2 2 2\n 0 0 0 1\n 0 0 0 0 0\n 5 3\n 0 0\n 0 0 0 1 0\nV3 1 0\n2 2\no2\nv1\nv0\n",
      "line 12", "V segment names variable 2, outside the 2 nonlinear variables of header line 5, which are all that "
      "ASL evaluates"},
+    {"linear_constraint_names_a_variable", 3, 3, " 1 1\n", "line 25",
+     "the expression of a linear constraint (header line 3) names variable 0: ASL takes its expression for a "
+     "constant and leaves it out of the Hessian"},
+    {"linear_objective_names_a_variable", 3, 3, " 2 0\n", "line 31",
+     "the expression of a linear objective (header line 3) names variable 2: ASL takes its expression for a "
+     "constant and leaves it out of the Hessian"},
+    {"linear_constraint_of_a_constant", 3, 27, " 1 1\n" + lines_between(4, 21) + "C1\nn0\n", nullptr, nullptr},
     {"variable_with_comment", 20, 20, "v0\t#x0\n", nullptr, nullptr},
     {"node_letter_unknown", 20, 20, "q0\n", "line 20", "'q' starts no expression node"},
     {"short_constant_in_text", 21, 21, "s2\n", "line 21",
