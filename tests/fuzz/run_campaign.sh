@@ -15,6 +15,7 @@
 # logs to OUT_DIR/logs/. At the end: per family the executions, the outcomes
 # of the harness (refused by the scanner, accepted and loaded, ...), the
 # findings, and the time; then triage.sh sorts the findings into classes.
+# TARGET=gateway runs the gateway's own target over the same families.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
@@ -29,6 +30,15 @@ families=("$@")
 CC=clang CXX=clang++ cmake -S "$here/asl_check" -B "$out/build" -DASL_ASAN_DIR="$out/asl" \
     ${NL_SCAN_SOURCE:+-DNL_SCAN_SOURCE="$NL_SCAN_SOURCE"} >/dev/null
 cmake --build "$out/build" -j"$workers" >/dev/null
+# TARGET=gateway runs the gateway's own target instead (fuzz_target.cpp: the
+# whole gateway on the test host, its invariants checked after every call,
+# Debian's ASL); the checking harness above still makes the seeds.
+fuzzer="$out/build/asl_check_fuzz"
+if [ "${TARGET:-asl}" = gateway ]; then
+    CC=clang CXX=clang++ cmake -S "$here" -B "$out/build-gateway" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build "$out/build-gateway" -j"$workers" --target nl_fuzz nl_replay >/dev/null
+    fuzzer="$out/build-gateway/nl_fuzz"
+fi
 ASAN_OPTIONS=detect_leaks=0 TO_BINARY="$out/build/to_binary" \
     python3 "$here/make_seeds.py" "$out/seeds" "$root/tests/models" "$root/demo/models" >/dev/null
 
@@ -50,7 +60,7 @@ job() {  # family
         round=$((round + 1))
         log="$out/logs/$family-$round.log"
         status=0
-        NLGATE_FUZZ_FAMILY=$family NLGATE_FUZZ_FOLDER="$work" "$out/build/asl_check_fuzz" "${options[@]}" \
+        NLGATE_FUZZ_FAMILY=$family NLGATE_FUZZ_FOLDER="$work" "$fuzzer" "${options[@]}" \
             -runs=$((runs - done)) -artifact_prefix="$out/findings/$family/" \
             "$out/corpus/$family" "$out/seeds/$family" >"$log" 2>&1 || status=$?
         n=$(grep -o 'stat::number_of_executed_units: [0-9]*' "$log" | tail -1 | grep -o '[0-9]*$' || true)
@@ -70,7 +80,7 @@ job() {  # family
     echo "$done $(( $(date +%s) - start ))" >"$out/logs/$family.total"
 }
 export -f job
-export out runs here
+export out runs here fuzzer
 
 printf '%s\n' "${families[@]}" | xargs -P "$workers" -I{} bash -c "$(declare -p options); job {}"
 
@@ -78,9 +88,10 @@ printf '%-9s %10s %8s  %s\n' family executions seconds "outcomes / findings"
 for family in "${families[@]}"; do
     read -r total seconds <"$out/logs/$family.total"
     # The counts file of the job, shared by its rounds (asl_check.hpp's order).
-    outcomes=$(od -An -v -t d8 "$out/scratch/$family/outcomes" | tr -s ' \n' ' ' |
-        awk '{printf "refused=%s too-big=%s asl-exit=%s read-error=%s loaded=%s ", $1, $2, $3, $4, $5}')
+    outcomes="(gateway target: no counts) "
+    [ -f "$out/scratch/$family/outcomes" ] && outcomes=$(od -An -v -t d8 "$out/scratch/$family/outcomes" |
+        tr -s ' \n' ' ' | awk '{printf "refused=%s too-big=%s asl-exit=%s read-error=%s loaded=%s ", $1, $2, $3, $4, $5}')
     found=$(find "$out/findings/$family" -type f | sed 's|.*/||; s/-.*//' | sort | uniq -c | awk '{printf "%s=%s ", $2, $1}' || true)
     printf '%-9s %10s %8s  %s/ %s\n' "$family" "$total" "$seconds" "$outcomes" "${found:-none}"
 done
-"$here/triage.sh" "$out/build/asl_check" "$out"/findings/*
+[ "${TARGET:-asl}" = gateway ] || "$here/triage.sh" "$out/build/asl_check" "$out"/findings/*
