@@ -4,6 +4,7 @@
 // gateway function must survive.
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -209,6 +210,26 @@ TEST_F(SolveTest, AnIterationLimitStopsAtTheLimit) {
     ASSERT_EQ(r.outputs.size(), 5u) << r.text();
     EXPECT_EQ(info_field(r.outputs[4], "iterations"), 4);
     EXPECT_GT(info_field(r.outputs[4], "constr_viol") + info_field(r.outputs[4], "dual_inf"), 0);
+}
+
+TEST_F(SolveTest, ReadsAnOptionsFileOnlyWhenNamed) {
+    const std::string file = write_scratch_file("limits.opt", "max_iter 2\n");
+    LoadedModel model(public_model("hs071"));
+    ASSERT_TRUE(model.ok());
+    const CallResult r = nl_solve(model, {Value::string("print_level"), Value::scalar(0),
+                                          Value::string("option_file_name"), Value::string(file)});
+    ASSERT_EQ(r.outputs.size(), 5u) << r.text();
+    EXPECT_EQ(r.outputs[2], Value::string("Maximum_Iterations_Exceeded"));
+    EXPECT_EQ(info_field(r.outputs[4], "iterations"), 2);
+
+    // An ipopt.opt in the working folder, which Ipopt alone would read, is not.
+    write_scratch_file("ipopt.opt", "max_iter 1\n");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(scratch_dir());
+    const CallResult unnamed = nl_solve(model, quiet);
+    std::filesystem::current_path(before);
+    ASSERT_EQ(unnamed.outputs.size(), 5u) << unnamed.text();
+    EXPECT_EQ(unnamed.outputs[2], Value::string("Solve_Succeeded"));
 }
 
 TEST_F(SolveTest, IpoptExplainsARefusedOption) {
