@@ -552,7 +552,7 @@ private:
         };
         line_ = 2;
         over_file(h_[h_n_var], "variables");
-        over_file(h_[h_n_con] + h_[h_n_obj], "constraints and objectives");
+        over_file(h_[h_n_con] + h_[h_n_obj] + h_[h_n_lcon], "constraints and objectives");
         line_ = 6;
         over_file(h_[h_nfunc], "imported functions");
         line_ = 8;
@@ -597,6 +597,9 @@ private:
                 at_least(h_n_eqn, -1);
                 at_most(h_n_eqn, h_[h_n_con], h_n_con);
                 if (h_[h_n_con] + h_[h_n_obj] + h_[h_n_lcon] == 0) refuse("no constraints and no objectives");
+                if (h_[h_n_con] + h_[h_n_lcon] > int_max)
+                    refuse(plural(h_[h_n_con], "constraint", "constraints") + " and " + num(h_[h_n_lcon]) +
+                           " logical constraints, more than ASL's 32-bit count of both holds");
                 break;
             case 3:
                 h_[h_n_cc] += h_[h_nlcc];  // jac0dim: n_cc counts both kinds
@@ -628,9 +631,11 @@ private:
                 at_most(h_nwv, h_[h_n_var], h_n_var);
                 if (h_[h_arith] < 0 || h_[h_arith] > 2)
                     refuse("arithmetic kind " + num(h_[h_arith]) + ", ASL knows 0, 1 and 2");
+                // Kind 2: swapped bytes. jac0dim then marks even a text file
+                // binary, and pfgh_read reads its strings as binary ones.
                 if (h_[h_arith] == 2) {
-                    if (!binary_) refuse("arithmetic kind 2 (swapped bytes) in a text file");
-                    swap_ = true;
+                    swap_ = binary_;
+                    strings_read_as_binary_ = !binary_;
                 }
                 break;
             case 7:
@@ -858,6 +863,8 @@ private:
             case 'v': variable_operand(own); return 0;
             case 'h':
                 if (!symbolic) refuse("a string constant where ASL computes with numbers");
+                if (strings_read_as_binary_)
+                    refuse("a string constant in a text file of arithmetic kind 2, which ASL reads as a binary one");
                 string_constant();
                 return 0;
             case 'f':
@@ -1126,19 +1133,19 @@ private:
         const long long kind = v[0], n = v[1];
         if (kind < 0 || kind > 7) refuse("S segment of kind " + num(kind) + ", ASL knows 0 to 7");
         static const char* const items[] = {"variables", "constraints", "objectives", "problems"};
-        static const char* const item[] = {"variable", "constraint", "objective", "problem"};
         const long long sizes[] = {h_[h_n_var], h_[h_n_con] + h_[h_n_lcon], h_[h_n_obj], 1};
         const long long nx = sizes[kind & 3];
         if (n <= 0 || n > nx)
             refuse("S segment with " + num(n) + " entries, the model has " + num(nx) + " " + items[kind & 3]);
         fits(n, "suffix entries");
+        // The entries of a suffix nobody declared (ampl_init declares none)
+        // are read and skipped, their indices unused (Suf_read_ASL); a
+        // declared suffix has them checked by ASL itself.
         const char* entry = (kind & 4) ? "df" : "dd";
         for (long long j = 0; j < n; ++j) {
             if (!binary_) open_line(79);
             long long e[2] = {0, 0};
             need(entry, e, "S segment entry");
-            if (e[0] < 0 || e[0] >= nx)
-                refuse(std::string("S segment names ") + item[kind & 3] + " " + num(e[0]) + ", the model has " + num(nx));
         }
         size_.suffix_entries += n;
     }
@@ -1320,6 +1327,7 @@ private:
     long long h_[h_count] = {};
     long long ncom_ = 0;
     long long nonlinear_vars_ = 0;  // max(nlvc, nlvo)
+    bool strings_read_as_binary_ = false;
     const char* linear_segment_ = nullptr;  // what the expression being read is, when it must be constant
     long long slmax_ = 0;
     long long complementarities_ = 0;

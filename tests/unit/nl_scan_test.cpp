@@ -177,7 +177,11 @@ const Row header_rows[] = {
     {"nlvb_beyond_nlvc", 5, 5, " 2 3 3\n", "header line 5",
      "3 variables in both, more than the model's 2 variables in nonlinear constraints"},
     {"arith_kind_3", 6, 6, " 0 0 3 1\n", "header line 6", "arithmetic kind 3, ASL knows 0, 1 and 2"},
-    {"swapped_text", 6, 6, " 0 0 2 1\n", "header line 6", "arithmetic kind 2 (swapped bytes) in a text file"},
+    {"swapped_text", 6, 6, " 0 0 2 1\n", nullptr, nullptr},
+    {"logical_constraints_overflow", 2, 2, " 3 2 1 0 1 2147483647\n", "header line 2",
+     "2 constraints and 2147483647 logical constraints, more than ASL's 32-bit count of both holds"},
+    {"logical_constraints_beyond_file", 2, 2, " 3 2 1 0 1 1000\n", "header line 2",
+     "1003 constraints and objectives, more than the 170 bytes after the header can hold"},
     {"line7_three_numbers", 7, 7, " 0 0 0\n", "header line 7", "it has 3 numbers, ASL needs 5"},
     {"binary_vars_beyond_variables", 7, 7, " 4 0 0 0 0\n", "header line 7",
      "4 linear binary variables, more than the model's 3 variables"},
@@ -354,7 +358,8 @@ const Row segment_rows[] = {
     {"S_real_constraint_suffix", 0, 0, "S5 2 scale\n0 1.5\n1 2\n", nullptr, nullptr},
     {"S_kind_8", 0, 0, "S8 1 sfx\n0 1\n", "line 57", "S segment of kind 8, ASL knows 0 to 7"},
     {"S_count_beyond", 0, 0, "S0 4 sfx\n0 1\n", "line 57", "S segment with 4 entries, the model has 3 variables"},
-    {"S_names_variable_3", 0, 0, "S0 1 sfx\n3 1\n", "line 58", "S segment names variable 3, the model has 3"},
+    {"S_index_unused", 0, 0, "S1 1 sfx\n-1 1\n", nullptr, nullptr},
+    {"S_entry_without_value", 0, 0, "S0 1 sfx\n2\n", "line 58", "bad S segment entry"},
     // lines
     {"crlf_line_ends", 33, 35, "x2\r\n0 1.5\r\n2 -1\r\r\n", nullptr, nullptr},
     {"file_ends_inside_a_line", 56, 56, "2 0", "line 56", "the file ends inside this line"},
@@ -419,6 +424,16 @@ TEST(NlScan, StringsAreFunctionArguments) {
         r = scan(damaged);
         EXPECT_EQ(r.where + ": " + r.what, reason) << argument;
     }
+}
+
+// A text file of arithmetic kind 2 is read as text, but its strings as binary.
+TEST(NlScan, StringsOfATextFileWithSwappedBytesAreRefused) {
+    std::string file = edited(6, 6, " 0 1 2 1\n");
+    file.replace(file.find("V3 1 0\n"), 7, "F0 1 -1 sfunc\nV3 1 0\n");
+    file.replace(file.find("v0\nn2\n"), 3, "f0 1\nh3:abc\n");
+    const NlScanResult r = scan(file);
+    EXPECT_EQ(r.where + ": " + r.what,
+              "line 22: a string constant in a text file of arithmetic kind 2, which ASL reads as a binary one");
 }
 
 TEST(NlScan, SizesOfTheBaseModel) {
