@@ -464,10 +464,12 @@ TEST(NlScan, TableOfVariablesTooLargeForAslsBlock) {
 // ---------------------------------------------------------------------------
 // Binary files, written here field by field
 
+// Binary forms: 'b' (4-byte ints and opcodes), 'z' (2-byte opcodes), 'h'
+// (8-byte ints, 2-byte opcodes); names' lengths are 4 bytes in all.
 class BinaryFile {
 public:
-    BinaryFile(bool swapped) : swapped_(swapped) {
-        text("b3 1 1 0\n 2 1 1 0 0\n 1 1\n 0 0\n 2 2 2\n");
+    explicit BinaryFile(bool swapped, char form = 'b') : swapped_(swapped), form_(form) {
+        text(std::string(1, form) + "3 1 1 0\n 2 1 1 0 0\n 1 1\n 0 0\n 2 2 2\n");
         text(swapped ? " 0 0 2 0\n" : " 0 0 1 0\n");
         text(" 0 0 0 0 0\n 2 2\n 0 0\n 0 0 0 0 0\n");
     }
@@ -479,7 +481,15 @@ public:
         bytes_ += letter;
         return *this;
     }
-    BinaryFile& i(std::int32_t v) { return raw(&v, 4); }
+    BinaryFile& i(std::int32_t v) {
+        const std::int64_t wide = v;
+        return form_ == 'h' ? raw(&wide, 8) : raw(&v, 4);
+    }
+    BinaryFile& op(std::int32_t v) {
+        const std::int16_t narrow = static_cast<std::int16_t>(v);
+        return c('o'), form_ == 'b' ? raw(&v, 4) : raw(&narrow, 2);
+    }
+    BinaryFile& length(std::int32_t v) { return raw(&v, 4); }
     BinaryFile& r(double v) { return raw(&v, 8); }
     const std::string& bytes() const { return bytes_; }
     std::size_t size() const { return bytes_.size(); }
@@ -492,6 +502,7 @@ private:
         return *this;
     }
     bool swapped_;
+    char form_;
     std::string bytes_;
 };
 
@@ -500,11 +511,12 @@ private:
 struct BinaryModel {
     BinaryFile file;
     std::size_t j_variable = 0;  // offset of the second J entry's variable
-    explicit BinaryModel(bool swapped, std::int32_t second_j_variable = 1, std::int32_t name_length = 0)
-        : file(swapped) {
-        file.c('C').i(0).c('o').i(2).c('v').i(0).c('v').i(1);
-        file.c('O').i(0).i(0).c('o').i(5).c('v').i(0).c('n').r(2.0);
-        if (name_length != 0) file.c('S').i(0).i(1).i(name_length).text("sfx").i(0).i(1);
+    explicit BinaryModel(bool swapped, std::int32_t second_j_variable = 1, std::int32_t name_length = 0,
+                         char form = 'b')
+        : file(swapped, form) {
+        file.c('C').i(0).op(2).c('v').i(0).c('v').i(1);
+        file.c('O').i(0).i(0).op(5).c('v').i(0).c('n').r(2.0);
+        if (name_length != 0) file.c('S').i(0).i(1).length(name_length).text("sfx").i(0).i(1);
         file.c('r').c('1').r(4.0);
         file.c('b').c('3').c('3');
         file.c('k').i(1).i(1);
@@ -524,6 +536,17 @@ TEST(NlScanBinary, NativeAndSwappedByteOrdersAreAccepted) {
         EXPECT_EQ(r.size.expression_nodes, 6);
         EXPECT_EQ(r.size.linear_terms, 4);
     }
+}
+
+TEST(NlScanBinary, ShortOpcodeAndWideIntegerFormsAreAccepted) {
+    for (char form : {'z', 'h'})
+        for (bool swapped : {false, true}) {
+            const NlScanResult r = scan(BinaryModel(swapped, 1, 3, form).file.bytes());
+            EXPECT_TRUE(r.accepted) << form << swapped << ": " << r.where << ": " << r.what;
+            EXPECT_EQ(r.size.expression_nodes, 6);
+            const BinaryModel bad(swapped, 2, 3, form);
+            EXPECT_EQ(scan(bad.file.bytes()).where, "byte " + std::to_string(bad.j_variable + 1)) << form << swapped;
+        }
 }
 
 TEST(NlScanBinary, RefusalsNameTheByte) {
