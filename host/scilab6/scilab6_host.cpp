@@ -9,10 +9,8 @@
 // Scilab the outputs that LhsVar names.
 //
 // Scilab's headers must come before any ASL header (ASL defines `real`); this
-// file needs no ASL at all. Eigen comes before sparse.hxx, which declares
-// Eigen's sparse matrix without its defaults.
-#include <Eigen/Sparse>
-
+// file needs no ASL at all. Sparse outputs, with Scilab's Eigen-based type,
+// are scilab6_sparse.cpp's.
 #include <api_scilab.h>
 extern "C" {
 #include <configvariable_interface.h>  // no extern "C" of its own
@@ -25,7 +23,6 @@ extern "C" {
 #include <function.hxx>
 #include <gatewaystruct.hxx>
 #include <scilabexception.hxx>
-#include <sparse.hxx>
 extern "C" {
 #include <c_gateway_prototype.h>
 #include <addfunction.h>
@@ -35,6 +32,7 @@ extern "C" {
 #define NLGATE_HOST_DECLARES_SCIERR
 #include "gateway.h"
 #include "host_ops.h"
+#include "scilab6_host.hpp"
 #include "sparse_layout.hpp"
 #include "text_cut.hpp"
 
@@ -54,7 +52,7 @@ extern "C" {
 #include <utility>
 #include <vector>
 
-#define NLHOST_EXPORT __attribute__((visibility("default")))
+using namespace nlhost_scilab6;
 
 // nlgate reads and writes SciErr through host_ops.h's layout; Scilab's own
 // declaration is the one in force here, so the two must agree.
@@ -88,7 +86,6 @@ Scilab6Context context = {nullptr, nullptr};
 // Positions created during the current call, counted from Rhs + 1. Scilab 6
 // crashes on an output named at a position where nothing was created, so the
 // epilogue hands over only these.
-constexpr int tracked_outputs = 64;
 static_assert(tracked_outputs == MAX_OUTPUT_VARIABLE, "Scilab 6 keeps this many outputs");
 std::uint64_t created_outputs = 0;
 
@@ -144,6 +141,10 @@ private:
 
 const char* called_name() { return context.pstName ? context.pstName : "nlgate"; }
 
+}  // namespace
+
+namespace nlhost_scilab6 {
+
 SciErr refused(int code, const char* format, ...) __attribute__((format(printf, 2, 3)));
 SciErr refused(int code, const char* format, ...) {
     SciErr err = sciErrInit();
@@ -155,10 +156,6 @@ SciErr refused(int code, const char* format, ...) {
     return err;
 }
 
-// Scilab's API is C++ inside and throws (std::bad_alloc under a memory
-// limit, its own errors). No exception may reach nlgate or unwind through it
-// back into the interpreter: every call into Scilab goes through fenced(),
-// which turns one into a host error record like any other failed call.
 SciErr caught_exception(const char* operation) noexcept {
     try {
         throw;
@@ -176,17 +173,6 @@ SciErr caught_exception(const char* operation) noexcept {
     }
 }
 
-template <class Call>
-SciErr fenced(const char* operation, Call call) noexcept {
-    try {
-        return call();
-    } catch (...) {
-        return caught_exception(operation);
-    }
-}
-
-// Scilab 6's context behind ctx; null outside a call (then nothing may reach
-// Scilab's API, which would dereference it).
 void* scilab_of(void* ctx) { return ctx ? static_cast<Scilab6Context*>(ctx)->scilab : nullptr; }
 
 SciErr no_call(const char* operation) {
@@ -212,6 +198,10 @@ bool was_created(int position) {
     const int slot = position - nlhost_com.rhs;
     return slot >= 1 && slot <= tracked_outputs && (created_outputs >> (slot - 1) & 1);
 }
+
+}  // namespace nlhost_scilab6
+
+namespace {
 
 // A struct as Scilab 5 kept it (host_ops.h): Scilab 6 has a type of its own,
 // so the labels and the dimensions, items 1 and 2, are made for the call and
@@ -348,96 +338,6 @@ private:
 };
 
 CallConsole call_console;
-
-// Sparse outputs that allocSparseMatrix handed out and completeSparseMatrix
-// has not yet accepted, by output slot (position - Rhs). Scilab 6 stores a
-// real sparse matrix as this Eigen type; the gateway fills its arrays.
-using RealSparse = types::Sparse::RealSparse_t;
-std::array<RealSparse*, tracked_outputs> pending_sparse{};
-
-int output_slot(int position) { return position - nlhost_com.rhs; }
-
-bool slot_free(int position) {
-    const int slot = output_slot(position);
-    return slot >= 1 && slot <= tracked_outputs && !was_created(position) &&
-           pending_sparse[static_cast<std::size_t>(slot - 1)] == nullptr;
-}
-
-// The matrix's storage: the counts go where the row starts will be (after
-// the first), so that completing needs no other array.
-SciErr reserve_sparse(int position, int rows, int cols, int nonzeros, int** row_counts,
-                      int** col_positions, double** values) {
-    if (rows < 0 || cols < 0 || nonzeros < 0)
-        return refused(API_ERROR_ALLOC_SPARSE, "allocSparseMatrix: bad dimensions %d x %d with %d entries",
-                       rows, cols, nonzeros);
-    if (!slot_free(position))
-        return refused(API_ERROR_ALLOC_SPARSE, "allocSparseMatrix: position %d is taken or out of reach",
-                       position);
-    RealSparse* matrix = nullptr;
-    try {
-        matrix = new RealSparse(rows, cols);
-        matrix->resizeNonZeros(nonzeros);
-    } catch (const std::bad_alloc&) {
-        delete matrix;
-        return refused(API_ERROR_ALLOC_SPARSE,
-                       "allocSparseMatrix: not enough memory for %d x %d with %d entries", rows,
-                       cols, nonzeros);
-    }
-    pending_sparse[static_cast<std::size_t>(output_slot(position) - 1)] = matrix;
-    *row_counts = matrix->outerIndexPtr() + 1;
-    *col_positions = matrix->innerIndexPtr();
-    *values = matrix->valuePtr();
-    return sciErrInit();
-}
-
-// Compresses the filled matrix in place and makes it the output at
-// `position`, as the legacy creator would have made it from the same arrays.
-SciErr accept_sparse(void* scilab, int position) {
-    const int slot = output_slot(position);
-    RealSparse* matrix = slot >= 1 && slot <= tracked_outputs
-                             ? pending_sparse[static_cast<std::size_t>(slot - 1)]
-                             : nullptr;
-    if (matrix == nullptr)
-        return refused(API_ERROR_CREATE_SPARSE,
-                       "completeSparseMatrix: no sparse matrix was allocated at position %d",
-                       position);
-    pending_sparse[static_cast<std::size_t>(slot - 1)] = nullptr;
-    const int rows = static_cast<int>(matrix->rows());
-    const int cols = static_cast<int>(matrix->cols());
-    // The entries reserved: until compressed, the starts hold counts.
-    const int nonzeros = static_cast<int>(matrix->data().size());
-    int kept = 0;
-    const char* problem = nullptr;
-    types::Sparse* sparse = nullptr;
-    try {
-        problem = nlhost::compress_rows_in_place(rows, cols, nonzeros, matrix->outerIndexPtr(),
-                                                 matrix->innerIndexPtr(), matrix->valuePtr(),
-                                                 &kept);
-        if (problem == nullptr) {
-            matrix->resizeNonZeros(kept);
-            sparse = new types::Sparse(matrix, nullptr);
-        }
-    } catch (...) {  // no memory to sort a row or to wrap the matrix
-        problem = "not enough memory to complete it";
-    }
-    if (sparse == nullptr) {
-        delete matrix;
-        return refused(API_ERROR_CREATE_SPARSE,
-                       "completeSparseMatrix: bad layout of %d x %d with %d entries: %s", rows,
-                       cols, nonzeros, problem);
-    }
-    static_cast<types::GatewayStruct*>(scilab)->m_pOut[slot - 1] = sparse;
-    note_created(position);
-    return sciErrInit();
-}
-
-// Releases what was allocated and never completed, at the end of a call.
-void drop_pending_sparse() {
-    for (RealSparse*& matrix : pending_sparse) {
-        delete matrix;
-        matrix = nullptr;
-    }
-}
 
 // One Scilab call of a registered name: Scilab 5's globals in, nlgate's
 // LhsVar out. fin selects a gateway table row; `direct` is a gateway function
@@ -738,28 +638,6 @@ NLHOST_EXPORT SciErr nlhost_createSparseMatrix(void* ctx, int position, int rows
     });
     if (!err.iErr) note_created(position);
     return err;
-}
-
-NLHOST_EXPORT SciErr nlhost_allocSparseMatrix(void* ctx, int position, int rows, int cols,
-                                              int nonzeros, int** row_counts, int** col_positions,
-                                              double** values) {
-    void* scilab = scilab_of(ctx);
-    if (scilab == nullptr) return no_call("allocSparseMatrix");
-    SciErr err = sciErrInit();
-    if (!output_position(position, "allocSparseMatrix", &err)) return err;
-    if (row_counts == nullptr || col_positions == nullptr || values == nullptr)
-        return refused(API_ERROR_ALLOC_SPARSE, "allocSparseMatrix: no place for the storage");
-    return fenced("allocSparseMatrix", [&] {
-        return reserve_sparse(position, rows, cols, nonzeros, row_counts, col_positions, values);
-    });
-}
-
-NLHOST_EXPORT SciErr nlhost_completeSparseMatrix(void* ctx, int position) {
-    void* scilab = scilab_of(ctx);
-    if (scilab == nullptr) return no_call("completeSparseMatrix");
-    SciErr err = sciErrInit();
-    if (!output_position(position, "completeSparseMatrix", &err)) return err;
-    return fenced("completeSparseMatrix", [&] { return accept_sparse(scilab, position); });
 }
 
 NLHOST_EXPORT SciErr nlhost_createMList(void* ctx, int position, int items, int** list) {
