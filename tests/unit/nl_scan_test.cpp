@@ -659,6 +659,7 @@ TEST(NlScanFiles, FuzzCorpusFilesHaveTheirOwnReasons) {
         {"noconstraints-G-unsorted.nl",
          "line 43: G segment names variable 0 after variable 1, ASL needs them in increasing order"},
         {"jac3x2-J-unsorted.nl", "line 53: J segment names variable 0 after variable 2, ASL needs them in increasing order"},
+        {"noobj-n_lcon-2147483647.nl", "header line 2: 1 constraint and 2147483647 logical constraints, more than ASL's 32-bit count of both holds"},
     };
     const auto files = nl_files(NLGATE_FUZZ_CORPUS);
     EXPECT_EQ(files.size(), sizeof rows / sizeof *rows) << "a corpus file without its row, or a row without its file";
