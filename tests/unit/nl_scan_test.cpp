@@ -618,55 +618,20 @@ TEST(NlScanFiles, DamagedFixturesAreRefused) {
 
 // Every file that once took the process down, with its own reason.
 TEST(NlScanFiles, FuzzCorpusFilesHaveTheirOwnReasons) {
-    const std::pair<const char*, const char*> rows[] = {
-        {"diet-J-variable-100.nl", "line 59: J segment names variable 100, the model has 8"},
-        {"diet-J-variable-65536.nl", "line 59: J segment names variable 65536, the model has 8"},
-        {"diet-J-variable-9.nl", "line 59: J segment names variable 9, the model has 8"},
-        {"diet-J-variable-minus-1.nl", "line 59: J segment names variable -1, the model has 8"},
-        {"evalfail-expression-v2.nl",
-         "line 14: an expression names variable 2, the model has 2 variables and 0 common expressions"},
-        {"evalfail-nlc-2147483648.nl",
-         "header line 3: nonlinear constraints: a count beyond 2147483647, more than ASL's 32-bit counts hold"},
-        {"evalfail-v2-of-2-vars.nl", "header line 2: -1 ranges, a negative count"},
-        {"hs13-options-4000000000.nl", "header line 1: an option count of more than 2147483647, outside 0 to 9"},
-        {"hs6-nlo-1000000.nl", "header line 3: 1000000 nonlinear objectives, more than the model's 1 objectives"},
-        {"hs6-nlvo-191.nl", "header line 5: 191 variables in nonlinear objectives, more than the model's 2 variables"},
-        {"jac3x2-G-variable-100.nl", "line 54: G segment names variable 100, the model has 3"},
-        {"jac3x2-cut-como-2147483647.nl",
-         "header line 10: 3 variables and 2147483647 common expressions, more than ASL's 32-bit numbering holds"},
-        {"jac3x2-expression-v3.nl",
-         "line 17: an expression names variable 3, the model has 3 variables and 0 common expressions"},
-        {"jac3x2-k-start-100.nl", "line 45: column 1 starts at 100, after 0 and within the 4 Jacobian nonzeros"},
-        {"jac3x2-k-start-minus-1.nl", "line 45: column 1 starts at -1, after 0 and within the 4 Jacobian nonzeros"},
-        {"jac3x2-nlc-5.nl", "header line 3: 5 nonlinear constraints, more than the model's 2 constraints"},
-        {"linear-nlc-5-garbled.nl", "header line 3: 5 nonlinear constraints, more than the model's 3 constraints"},
-        {"linear-nlc-5.nl", "header line 3: 5 nonlinear constraints, more than the model's 3 constraints"},
-        {"noconstraints-nzc-5.nl", "header line 8: 5 Jacobian nonzeros in a model without constraints"},
-        {"noobj-comc-2147483648.nl",
-         "header line 10: common expressions in constraints: a count beyond 2147483647, more than ASL's 32-bit counts hold"},
-        {"noobj-nlc-minus-1.nl", "header line 3: -1 nonlinear constraints, a negative count"},
-        {"noobjective-comb-2147483647.nl",
-         "header line 10: 2 variables and 2147483647 common expressions, more than ASL's 32-bit numbering holds"},
-        {"noobjective-nlo-2147483648.nl",
-         "header line 3: nonlinear objectives: a count beyond 2147483647, more than ASL's 32-bit counts hold"},
-        {"productzero-nlvo-65536.nl",
-         "header line 5: 65536 variables in nonlinear objectives, more than the model's 2 variables"},
-        {"rosenbr-nlvc-1000000.nl",
-         "header line 5: 1000000 variables in nonlinear constraints, more than the model's 2 variables"},
-        {"rosenbr-nlvo-255.nl", "header line 5: 255 variables in nonlinear objectives, more than the model's 2 variables"},
-        {"compl-r-kind-2147483647.nl", "line 45: a number beyond 2147483599, which overflows ASL's reading of integers"},
-        {"jac3x2-exponent-10-digits.nl", "line 14: a number whose exponent has more than 9 digits"},
-        {"noconstraints-G-unsorted.nl",
-         "line 43: G segment names variable 0 after variable 1, ASL needs them in increasing order"},
-        {"jac3x2-J-unsorted.nl", "line 53: J segment names variable 0 after variable 2, ASL needs them in increasing order"},
-        {"noobj-n_lcon-2147483647.nl", "header line 2: 1 constraint and 2147483647 logical constraints, more than ASL's 32-bit count of both holds"},
-    };
-    const auto files = nl_files(NLGATE_FUZZ_CORPUS);
-    EXPECT_EQ(files.size(), sizeof rows / sizeof *rows) << "a corpus file without its row, or a row without its file";
-    for (const auto& [file, reason] : rows) {
-        const NlScanResult r = scan(read_file(std::filesystem::path(NLGATE_FUZZ_CORPUS) / file));
-        EXPECT_EQ(r.where + ": " + r.what, reason) << file;
+    // corpus/reasons.tsv, the table the gateway's replay checks too: "FILE<TAB>REASON", '#' comments.
+    const std::filesystem::path corpus(NLGATE_FUZZ_CORPUS);
+    std::ifstream table(corpus / "reasons.tsv");
+    std::size_t rows = 0;
+    for (std::string line; std::getline(table, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        const std::size_t tab = line.find('\t');
+        ASSERT_NE(tab, std::string::npos) << line;
+        const std::string file = line.substr(0, tab);
+        const NlScanResult r = scan(read_file(corpus / file));
+        EXPECT_EQ(r.where + ": " + r.what, line.substr(tab + 1)) << file;
+        ++rows;
     }
+    EXPECT_EQ(nl_files(NLGATE_FUZZ_CORPUS).size(), rows) << "a corpus file without its row, or a row without its file";
 }
 
 }  // namespace
