@@ -55,4 +55,18 @@ void HostStrings::reset() {
     lengths_.reset();
 }
 
+bool fetch_list_labels(const char* fname, int* address, int* items, HostStrings* labels) {
+    int* labels_address = nullptr;
+    int labels_type = 0;
+    *items = 0;
+    SciErr err = getListItemNumber(pvApiCtx, address, items);
+    if (!err.iErr && *items > 0) err = getListItemAddress(pvApiCtx, address, 1, &labels_address);
+    if (!err.iErr && *items > 0) err = getVarType(pvApiCtx, labels_address, &labels_type);
+    if (err.iErr) {
+        printError(&err, 0);
+        return false;
+    }
+    return labels_type != sci_strings || labels->fetch(fname, labels_address);
+}
+
 }  // namespace nlgate

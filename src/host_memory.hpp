@@ -84,6 +84,11 @@ private:
     HostBlock<char*> strings_;  // each element's buffer, freed one by one
 };
 
+// The item count of the list (or typed list, or mlist) at `address` and its
+// labels: item 1 when it is a string matrix, else none. false: a failed host
+// call (reported with printError) or a refused block (reported).
+bool fetch_list_labels(const char* fname, int* address, int* items, HostStrings* labels);
+
 }  // namespace nlgate
 
 #endif

@@ -171,17 +171,8 @@ bool fetch_handle(const char* fname, void** handle) {
     if (!err.iErr) err = getVarType(pvApiCtx, address, &type);
     if (!err.iErr && type == sci_tlist) {
         int items = 0;
-        int* labels_address = nullptr;
-        int labels_type = 0;
-        err = getListItemNumber(pvApiCtx, address, &items);
-        if (!err.iErr && items > 0) err = getListItemAddress(pvApiCtx, address, 1, &labels_address);
-        if (!err.iErr && items > 0) err = getVarType(pvApiCtx, labels_address, &labels_type);
-        if (err.iErr) {
-            printError(&err, 0);
-            return false;
-        }
         HostStrings labels;
-        if (labels_type == sci_strings && !labels.fetch(fname, labels_address)) return false;
+        if (!fetch_list_labels(fname, address, &items, &labels)) return false;
         int field = 0;  // the item of "asl"
         for (int k = 1; k < labels.count() && k < items; ++k)
             if (std::string(labels.element(k)) == "asl") field = k + 1;

@@ -63,26 +63,17 @@ bool read_value(const char* fname, const std::string& name, int* address, SolveO
 // and the fields, item 2 + k the value of field k.
 bool read_struct(const char* fname, int* address, std::vector<SolveOption>* options) {
     int items = 0;
-    int* labels_address = nullptr;
-    int labels_type = 0;
-    SciErr err = getListItemNumber(pvApiCtx, address, &items);
-    if (!err.iErr && items > 0) err = getListItemAddress(pvApiCtx, address, 1, &labels_address);
-    if (!err.iErr && items > 0) err = getVarType(pvApiCtx, labels_address, &labels_type);
-    if (err.iErr) {
-        printError(&err, 0);
-        return false;
-    }
     HostStrings labels;
-    if (labels_type == sci_strings && !labels.fetch(fname, labels_address)) return false;
+    if (!fetch_list_labels(fname, address, &items, &labels)) return false;
     const char* kind = labels.first();
-    if (labels_type != sci_strings || kind == nullptr || std::string(kind) != "st" ||
+    if (kind == nullptr || std::string(kind) != "st" ||
         labels.count() != items) {
         sciprint("%s: input 2 must be a struct of options or an option name\n", fname);
         return false;
     }
     for (int item = 3; item <= items; ++item) {
         int* value_address = nullptr;
-        err = getListItemAddress(pvApiCtx, address, item, &value_address);
+        SciErr err = getListItemAddress(pvApiCtx, address, item, &value_address);
         if (err.iErr) {
             printError(&err, 0);
             return false;
