@@ -337,6 +337,20 @@ static void *take(size_t count, size_t size, int *ok)
 	return p;
 }
 
+/* The six start-and-bound arrays, installed as ampl_init installs them before
+ * pfgh_read. 0: one was refused. */
+static int install_start_and_bounds(ASL_pfgh *asl)
+{
+	int ok = 1;
+	X0 = take(n_var, sizeof(real), &ok);
+	LUv = take(n_var, sizeof(real), &ok);
+	Uvx = take(n_var, sizeof(real), &ok);
+	pi0 = take(n_con, sizeof(real), &ok);
+	LUrhs = take(n_con, sizeof(real), &ok);
+	Urhsx = take(n_con, sizeof(real), &ok);
+	return ok;
+}
+
 /* The points and buffers, once the model is read. */
 static int prepare(AslBench *b)
 {
@@ -379,7 +393,7 @@ AslBench *asl_bench_open(const char *file, char *why, int why_size)
 	AslBench *b = calloc(1, sizeof(AslBench));
 	ASL_pfgh *asl;
 	FILE *nl;
-	int code, ok = 1;
+	int code, ok;
 	if (!b) {
 		snprintf(why, why_size, "out of memory");
 		return 0;
@@ -393,12 +407,7 @@ AslBench *asl_bench_open(const char *file, char *why, int why_size)
 		asl_bench_close(b);
 		return 0;
 	}
-	X0 = take(n_var, sizeof(real), &ok);
-	LUv = take(n_var, sizeof(real), &ok);
-	Uvx = take(n_var, sizeof(real), &ok);
-	pi0 = take(n_con, sizeof(real), &ok);
-	LUrhs = take(n_con, sizeof(real), &ok);
-	Urhsx = take(n_con, sizeof(real), &ok);
+	ok = install_start_and_bounds(asl);
 	if (!ok) {
 		fclose(nl);
 		snprintf(why, why_size, "out of memory");
@@ -427,7 +436,7 @@ int asl_bench_read(const char *file, double *read_seconds, double *free_seconds)
 	ASL_pfgh *asl;
 	ASL *record;
 	FILE *nl;
-	int code, ok = 1;
+	int code, ok;
 	double t0 = now(), t1;
 	asl = (ASL_pfgh *)ASL_alloc(ASL_read_pfgh);
 	return_nofile = 1;
@@ -436,12 +445,7 @@ int asl_bench_read(const char *file, double *read_seconds, double *free_seconds)
 		ASL_free(&record);
 		return -1;
 	}
-	X0 = take(n_var, sizeof(real), &ok);
-	LUv = take(n_var, sizeof(real), &ok);
-	Uvx = take(n_var, sizeof(real), &ok);
-	pi0 = take(n_con, sizeof(real), &ok);
-	LUrhs = take(n_con, sizeof(real), &ok);
-	Urhsx = take(n_con, sizeof(real), &ok);
+	ok = install_start_and_bounds(asl);
 	code = ok ? pfgh_read(nl, ASL_findgroups | ASL_return_read_err | ASL_find_co_class) : -1;
 	t1 = now();
 	free(X0);
